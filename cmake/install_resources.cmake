@@ -1,0 +1,8 @@
+file(MAKE_DIRECTORY ${DST}/Help)
+file(GLOB help_files ${SRC}/Help/*)
+foreach(f ${help_files})
+  file(COPY ${f} DESTINATION ${DST}/Help)
+endforeach()
+if(NOT EXISTS ${DST}/Zarn_Edit.ini)
+  file(COPY ${SRC}/Zarn_Edit.ini DESTINATION ${DST})
+endif()

@@ -1,0 +1,33 @@
+#include "prompter.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace zarn {
+
+namespace {
+Prompter* g_prompter = nullptr;
+}
+
+Prompter& prompter()
+{
+    if (!g_prompter) {
+        std::fputs("zarn: no prompter installed\n", stderr);
+        std::abort();
+    }
+    return *g_prompter;
+}
+
+Prompter* setPrompter(Prompter* p)
+{
+    Prompter* old = g_prompter;
+    g_prompter = p;
+    return old;
+}
+
+MsgAnswer MsgBox(const QString& prompt, MsgStyle style, const QString& title)
+{
+    return prompter().message(prompt, style, title.isEmpty() ? kAppTitle : title);
+}
+
+} // namespace zarn

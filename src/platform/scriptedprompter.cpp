@@ -1,0 +1,65 @@
+#include "scriptedprompter.h"
+
+namespace zarn {
+
+ScriptedPrompter::ScriptedPrompter() { m_previous = setPrompter(this); }
+
+ScriptedPrompter::~ScriptedPrompter() { setPrompter(m_previous); }
+
+QList<ScriptedPrompter::Record> ScriptedPrompter::messages() const
+{
+    QList<Record> out;
+    for (const Record& r : m_records)
+        if (r.kind == Record::Kind::Message)
+            out.append(r);
+    return out;
+}
+
+MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const QString& title)
+{
+    m_records.append({Record::Kind::Message, prompt, style, title, {}, 0});
+    if (m_messages.empty()) {
+        switch (style) {
+        case MsgStyle::Ok:
+        case MsgStyle::OkInformation:
+            return MsgAnswer::Ok;
+        default:
+            return MsgAnswer::Cancel;
+        }
+    }
+    MsgAnswer a = m_messages.front();
+    m_messages.pop_front();
+    return a;
+}
+
+std::optional<FileDialogAnswer> ScriptedPrompter::fileDialog(const FileDialogRequest& request)
+{
+    m_records.append({Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, 0});
+    if (m_files.empty())
+        return std::nullopt;
+    auto a = m_files.front();
+    m_files.pop_front();
+    return a;
+}
+
+std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice&)
+{
+    m_records.append({Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, 0});
+    if (m_fonts.empty())
+        return std::nullopt;
+    auto a = m_fonts.front();
+    m_fonts.pop_front();
+    return a;
+}
+
+std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
+{
+    m_records.append({Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, preset});
+    if (m_colors.empty())
+        return std::nullopt;
+    auto a = m_colors.front();
+    m_colors.pop_front();
+    return a;
+}
+
+} // namespace zarn

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "prompter.h"
+
+#include <QList>
+#include <QString>
+#include <deque>
+#include <variant>
+
+namespace zarn {
+
+// A prompter for tests: answers from queues and records every prompt. An
+// unexpected prompt (empty queue) answers the safe way (Cancel / cancel) and
+// is recorded, so a test sees it instead of hanging on a real dialog.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Record {
+        enum class Kind { Message, FileDialog, Font, Color } kind;
+        QString prompt;
+        MsgStyle style = MsgStyle::Ok;
+        QString title;
+        FileDialogRequest file;
+        ColorValue color = 0;
+    };
+
+    ScriptedPrompter();  // installs itself
+    ~ScriptedPrompter() override; // puts the previous prompter back
+
+    void answer(MsgAnswer a) { m_messages.push_back(a); }
+    void answerFile(std::optional<FileDialogAnswer> a) { m_files.push_back(a); }
+    void answerFont(std::optional<FontChoice> a) { m_fonts.push_back(a); }
+    void answerColor(std::optional<ColorValue> a) { m_colors.push_back(a); }
+
+    const QList<Record>& records() const { return m_records; }
+    QList<Record> messages() const;
+    void clear() { m_records.clear(); }
+
+    MsgAnswer message(const QString& prompt, MsgStyle style, const QString& title) override;
+    std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& preset) override;
+    std::optional<ColorValue> chooseColor(ColorValue preset) override;
+
+private:
+    Prompter* m_previous = nullptr;
+    std::deque<MsgAnswer> m_messages;
+    std::deque<std::optional<FileDialogAnswer>> m_files;
+    std::deque<std::optional<FontChoice>> m_fonts;
+    std::deque<std::optional<ColorValue>> m_colors;
+    QList<Record> m_records;
+};
+
+} // namespace zarn
