@@ -1,7 +1,7 @@
 #include "prompter.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zarn {
 

@@ -22,9 +22,9 @@ inline const QString kAppTitle = QStringLiteral("Zarn_Edit");
 
 struct FileDialogRequest {
     bool save = false;
-    QString filter;      // "label|pattern|label|pattern"
+    QString filter; // "label|pattern|label|pattern"
     int filterIndex = 1; // from 1
-    QString fileName;    // the dialog starts from this
+    QString fileName; // the dialog starts from this
 };
 
 struct FileDialogAnswer {

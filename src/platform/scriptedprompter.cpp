@@ -2,9 +2,15 @@
 
 namespace zarn {
 
-ScriptedPrompter::ScriptedPrompter() { m_previous = setPrompter(this); }
+ScriptedPrompter::ScriptedPrompter()
+{
+    m_previous = setPrompter(this);
+}
 
-ScriptedPrompter::~ScriptedPrompter() { setPrompter(m_previous); }
+ScriptedPrompter::~ScriptedPrompter()
+{
+    setPrompter(m_previous);
+}
 
 QList<ScriptedPrompter::Record> ScriptedPrompter::messages() const
 {
@@ -15,9 +21,18 @@ QList<ScriptedPrompter::Record> ScriptedPrompter::messages() const
     return out;
 }
 
+void ScriptedPrompter::reset()
+{
+    m_records.clear();
+    m_messages.clear();
+    m_files.clear();
+    m_fonts.clear();
+    m_colors.clear();
+}
+
 MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const QString& title)
 {
-    m_records.append({Record::Kind::Message, prompt, style, title, {}, 0});
+    m_records.append({ Record::Kind::Message, prompt, style, title, {}, 0 });
     if (m_messages.empty()) {
         switch (style) {
         case MsgStyle::Ok:
@@ -34,7 +49,7 @@ MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const
 
 std::optional<FileDialogAnswer> ScriptedPrompter::fileDialog(const FileDialogRequest& request)
 {
-    m_records.append({Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, 0});
+    m_records.append({ Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, 0 });
     if (m_files.empty())
         return std::nullopt;
     auto a = m_files.front();
@@ -44,7 +59,7 @@ std::optional<FileDialogAnswer> ScriptedPrompter::fileDialog(const FileDialogReq
 
 std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice&)
 {
-    m_records.append({Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, 0});
+    m_records.append({ Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, 0 });
     if (m_fonts.empty())
         return std::nullopt;
     auto a = m_fonts.front();
@@ -54,7 +69,7 @@ std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice&)
 
 std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
 {
-    m_records.append({Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, preset});
+    m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, preset });
     if (m_colors.empty())
         return std::nullopt;
     auto a = m_colors.front();

@@ -23,7 +23,7 @@ public:
         ColorValue color = 0;
     };
 
-    ScriptedPrompter();  // installs itself
+    ScriptedPrompter(); // installs itself
     ~ScriptedPrompter() override; // puts the previous prompter back
 
     void answer(MsgAnswer a) { m_messages.push_back(a); }
@@ -34,6 +34,8 @@ public:
     const QList<Record>& records() const { return m_records; }
     QList<Record> messages() const;
     void clear() { m_records.clear(); }
+    // Forgets the records and every answer not yet given.
+    void reset();
 
     MsgAnswer message(const QString& prompt, MsgStyle style, const QString& title) override;
     std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;

@@ -7,7 +7,10 @@ namespace zarntest {
 
 TempDir::TempDir() = default;
 
-QString TempDir::file(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+QString TempDir::file(const QString& name) const
+{
+    return QDir(m_dir.path()).filePath(name);
+}
 
 QString TempDir::write(const QString& name, const QByteArray& bytes) const
 {
@@ -26,6 +29,9 @@ QByteArray TempDir::read(const QString& path)
     return f.readAll();
 }
 
-QString testData(const QString& relative) { return QStringLiteral(ZARN_TEST_DATA "/") + relative; }
+QString testData(const QString& relative)
+{
+    return QStringLiteral(ZARN_TEST_DATA "/") + relative;
+}
 
 } // namespace zarntest

@@ -1,0 +1,259 @@
+#include "app/frmmain.h"
+#include "colorizer/colorscan.h"
+#include "common/scriptgen.h"
+#include "platform/rtfmain.h"
+#include "platform/scriptedprompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kMB = 1024 * 1024;
+
+const QString& script(qsizetype size)
+{
+    static std::map<qsizetype, QString> cache;
+    auto it = cache.find(size);
+    if (it == cache.end())
+        it = cache.emplace(size, zarnbench::generateScript(size)).first;
+    return it->second;
+}
+
+QString scriptFile(qsizetype size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script%1.txt").arg(size));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(script(size).toUtf8());
+    }
+    return path;
+}
+
+long residentKB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_LoadFile10MB(benchmark::State& state)
+{
+    const QString path = scriptFile(10 * kMB);
+    zarn::rtfMain w;
+    for (auto _ : state)
+        w.LoadFile(path);
+    state.SetBytesProcessed(state.iterations() * 10 * kMB);
+}
+BENCHMARK(BM_LoadFile10MB)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_SetPlainText10MB(benchmark::State& state)
+{
+    QString text = script(10 * kMB);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QPlainTextEdit w;
+    for (auto _ : state)
+        w.setPlainText(text);
+    state.SetBytesProcessed(state.iterations() * 10 * kMB);
+}
+BENCHMARK(BM_Baseline_SetPlainText10MB)->Unit(benchmark::kMillisecond);
+
+void BM_Text10MB(benchmark::State& state)
+{
+    zarn::rtfMain w;
+    w.setText(script(10 * kMB));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.setSelStart(5);
+        w.setSelText(QStringLiteral("x")); // the text changed: no cached copy
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(w.text().size());
+    }
+}
+BENCHMARK(BM_Text10MB)->Unit(benchmark::kMillisecond);
+
+struct Loaded {
+    zarn::rtfMain w;
+    std::vector<int> offsets;
+    std::vector<int> positions;
+    Loaded()
+    {
+        w.setText(script(10 * kMB));
+        QRandomGenerator rng(3);
+        for (int i = 0; i < 4096; ++i) {
+            offsets.push_back(int(rng.bounded(w.textLength())));
+            positions.push_back(int(rng.bounded(w.document()->characterCount() - 1)));
+        }
+    }
+};
+
+Loaded& loaded()
+{
+    static Loaded l;
+    return l;
+}
+
+void BM_OffsetToPosition10MB(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.w.toQtPosition(l.offsets[i++ & 4095]));
+}
+BENCHMARK(BM_OffsetToPosition10MB);
+
+void BM_PositionToOffset10MB(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.w.toOffset(l.positions[i++ & 4095]));
+}
+BENCHMARK(BM_PositionToOffset10MB);
+
+void BM_Baseline_FindBlock10MB(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.w.document()->findBlock(l.positions[i++ & 4095]).position());
+}
+BENCHMARK(BM_Baseline_FindBlock10MB);
+
+std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
+{
+    const auto runs = zarn::colorizer::scan(text, 1, int(text.size()), u"/");
+    std::vector<zarn::ColorSpan> spans;
+    spans.reserve(runs.size());
+    for (const auto& r : runs)
+        spans.push_back({ r.start, r.length, zarn::ColorValue(int(r.slot) * 0x202020) });
+    return spans;
+}
+
+void BM_ColorRuns1MB(benchmark::State& state)
+{
+    const QString& text = script(kMB);
+    const auto spans = tokenRuns(text);
+    zarn::rtfMain w;
+    w.setText(text);
+    for (auto _ : state)
+        w.applyColorRuns(spans);
+    state.counters["runs"] = double(spans.size());
+}
+BENCHMARK(BM_ColorRuns1MB)->Unit(benchmark::kMillisecond);
+
+// The same runs merged one by one in a single edit block, positions known.
+void BM_Baseline_MergeCharFormatLoop1MB(benchmark::State& state)
+{
+    const QString& text = script(kMB);
+    const auto spans = tokenRuns(text);
+    zarn::rtfMain w;
+    w.setText(text);
+    std::vector<std::pair<int, int>> qt;
+    for (const auto& s : spans)
+        qt.emplace_back(w.toQtPosition(s.start), w.toQtPosition(s.start + s.length));
+    for (auto _ : state) {
+        QTextCursor c(w.document());
+        c.beginEditBlock();
+        for (size_t i = 0; i < spans.size(); ++i) {
+            QTextCharFormat f;
+            f.setForeground(QColor::fromRgb(spans[i].color));
+            c.setPosition(qt[i].first);
+            c.setPosition(qt[i].second, QTextCursor::KeepAnchor);
+            c.mergeCharFormat(f);
+        }
+        c.endEditBlock();
+    }
+    state.counters["runs"] = double(spans.size());
+}
+BENCHMARK(BM_Baseline_MergeCharFormatLoop1MB)->Unit(benchmark::kMillisecond);
+
+// Type a character in the middle and take it back: two key presses a round.
+template <typename Edit> void typeInTheMiddle(benchmark::State& state, Edit& w)
+{
+    w.resize(800, 600);
+    w.show();
+    QTextCursor c = w.textCursor();
+    c.setPosition(w.document()->characterCount() / 2);
+    w.setTextCursor(c);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QTest::keyClick(&w, Qt::Key_A);
+        QTest::keyClick(&w, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_KeyPress(benchmark::State& state)
+{
+    zarn::rtfMain w;
+    w.setText(script(state.range(0) * kMB));
+    typeInTheMiddle(state, w);
+}
+BENCHMARK(BM_KeyPress)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_KeyPressQPlainTextEdit(benchmark::State& state)
+{
+    QPlainTextEdit w;
+    QString text = script(state.range(0) * kMB);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    w.setPlainText(text);
+    typeInTheMiddle(state, w);
+}
+BENCHMARK(BM_Baseline_KeyPressQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The whole window: each key is recorded in the undo history.
+void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Help"));
+    QFile help(dir.filePath(QStringLiteral("Help/00CPhelp.txt")));
+    help.open(QIODevice::WriteOnly);
+    help.close();
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
+    main.rtf()->setFocus();
+    typeInTheMiddle(state, *main.rtf());
+}
+BENCHMARK(BM_KeyPressRecordingUndo10MB)->Unit(benchmark::kMicrosecond);
+
+void BM_MemoryLoaded10MB(benchmark::State& state)
+{
+    const QString path = scriptFile(10 * kMB);
+    for (auto _ : state) {
+        const long before = residentKB();
+        auto w = std::make_unique<zarn::rtfMain>();
+        w->LoadFile(path);
+        w->resize(800, 600);
+        w->show();
+        QCoreApplication::processEvents();
+        state.counters["resident_MB"] = double(residentKB() - before) / 1024.0;
+    }
+}
+BENCHMARK(BM_MemoryLoaded10MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

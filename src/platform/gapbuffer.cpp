@@ -1,0 +1,77 @@
+#include "gapbuffer.h"
+
+#include "textedit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zarn {
+
+void revertEdits(QString& text, const EditList& edits)
+{
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        text.replace(it->position, it->added, it->removed);
+}
+
+void GapBuffer::assign(QStringView text)
+{
+    m_data.assign(reinterpret_cast<const char16_t*>(text.data()),
+        reinterpret_cast<const char16_t*>(text.data()) + text.size());
+    m_gapStart = m_gapEnd = int(m_data.size());
+}
+
+void GapBuffer::moveGap(int position)
+{
+    char16_t* d = m_data.data();
+    if (position < m_gapStart) {
+        const int n = m_gapStart - position;
+        std::memmove(d + m_gapEnd - n, d + position, size_t(n) * sizeof(char16_t));
+        m_gapStart -= n;
+        m_gapEnd -= n;
+    } else if (position > m_gapStart) {
+        const int n = position - m_gapStart;
+        std::memmove(d + m_gapStart, d + m_gapEnd, size_t(n) * sizeof(char16_t));
+        m_gapStart += n;
+        m_gapEnd += n;
+    }
+}
+
+void GapBuffer::ensureGap(int needed)
+{
+    if (gapLength() >= needed)
+        return;
+    const int tail = int(m_data.size()) - m_gapEnd;
+    const int grow = std::max(needed - gapLength(), std::max(4096, size() / 8));
+    m_data.resize(m_data.size() + size_t(grow));
+    char16_t* d = m_data.data();
+    std::memmove(d + m_gapEnd + grow, d + m_gapEnd, size_t(tail) * sizeof(char16_t));
+    m_gapEnd += grow;
+}
+
+void GapBuffer::replace(int position, int removed, QStringView added)
+{
+    position = std::clamp(position, 0, size());
+    removed = std::clamp(removed, 0, size() - position);
+    moveGap(position);
+    m_gapEnd += removed;
+    ensureGap(int(added.size()));
+    std::memcpy(m_data.data() + m_gapStart, added.data(), size_t(added.size()) * sizeof(char16_t));
+    m_gapStart += int(added.size());
+}
+
+QString GapBuffer::mid(int position, int length) const
+{
+    position = std::clamp(position, 0, size());
+    length = std::clamp(length, 0, size() - position);
+    QString out(length, Qt::Uninitialized);
+    auto* o = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* d = m_data.data();
+    const int before = std::clamp(m_gapStart - position, 0, length);
+    std::memcpy(o, d + position, size_t(before) * sizeof(char16_t));
+    const int rest = length - before;
+    const int from = std::max(position, m_gapStart) + gapLength();
+    std::memcpy(o + before, d + from, size_t(rest) * sizeof(char16_t));
+    return out;
+}
+
+} // namespace zarn

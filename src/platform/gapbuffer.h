@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace zarn {
+
+// A copy of a text kept up to date edit by edit; edits near the previous one
+// cost only the distance between them, not the length of the text.
+class GapBuffer {
+public:
+    void assign(QStringView text);
+    int size() const { return int(m_data.size() - gapLength()); }
+    void replace(int position, int removed, QStringView added);
+    QString mid(int position, int length) const;
+    QString toString() const { return mid(0, size()); }
+
+private:
+    int gapLength() const { return m_gapEnd - m_gapStart; }
+    void moveGap(int position);
+    void ensureGap(int needed);
+
+    std::vector<char16_t> m_data;
+    int m_gapStart = 0;
+    int m_gapEnd = 0;
+};
+
+} // namespace zarn

@@ -1,0 +1,138 @@
+#include "qtprompter.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zarn {
+
+namespace {
+
+QMessageBox::Icon iconFor(MsgStyle style)
+{
+    switch (style) {
+    case MsgStyle::OkInformation:
+        return QMessageBox::Information;
+    case MsgStyle::YesNoCancelWarning:
+        return QMessageBox::Warning;
+    case MsgStyle::OkCancelCritical:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+MsgAnswer answerFor(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
+    default:
+        return MsgAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+MsgAnswer QtPrompter::message(const QString& prompt, MsgStyle style, const QString& title)
+{
+    QMessageBox box(iconFor(style), title, prompt, QMessageBox::NoButton, m_parent);
+    switch (style) {
+    case MsgStyle::Ok:
+    case MsgStyle::OkInformation:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case MsgStyle::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MsgStyle::YesNoCancelWarning:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MsgStyle::OkCancelCritical:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(prompt);
+    box.exec();
+    return answerFor(box.standardButton(box.clickedButton()));
+}
+
+QStringList QtPrompter::nameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+        QString label = parts[i];
+        const qsizetype paren = label.lastIndexOf(QLatin1String(" ("));
+        if (paren > 0 && label.endsWith(QLatin1Char(')')))
+            label.truncate(paren);
+        out << QStringLiteral("%1 (%2)").arg(label, pattern);
+    }
+    return out;
+}
+
+std::optional<FileDialogAnswer> QtPrompter::fileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dlg(m_parent);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setWindowTitle(request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    const QStringList filters = nameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        const int index = std::clamp(request.filterIndex, 1, int(filters.size()));
+        dlg.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.fileName.isEmpty())
+        dlg.selectFile(request.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    const int chosen = int(filters.indexOf(dlg.selectedNameFilter()));
+    return FileDialogAnswer { dlg.selectedFiles().first(), chosen >= 0 ? chosen + 1 : request.filterIndex };
+}
+
+std::optional<FontChoice> QtPrompter::chooseFont(const FontChoice& preset)
+{
+    QFont initial(preset.name);
+    if (preset.size > 0)
+        initial.setPointSizeF(preset.size);
+    initial.setBold(preset.bold);
+    initial.setItalic(preset.italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(
+        &ok, initial, m_parent, QStringLiteral("Font"), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return std::nullopt;
+    return FontChoice { f.family(), f.pointSizeF(), f.bold(), f.italic() };
+}
+
+std::optional<ColorValue> QtPrompter::chooseColor(ColorValue preset)
+{
+    const QColor c = QColorDialog::getColor(QColor(redOf(preset), greenOf(preset), blueOf(preset)), m_parent,
+        QStringLiteral("Color"), QColorDialog::DontUseNativeDialog);
+    if (!c.isValid())
+        return std::nullopt;
+    return colorValue(c.red(), c.green(), c.blue());
+}
+
+} // namespace zarn

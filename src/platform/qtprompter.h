@@ -1,0 +1,31 @@
+#pragma once
+
+#include "prompter.h"
+
+class QWidget;
+
+namespace zarn {
+
+// Asks with Qt's own dialogs (not the desktop's native ones), so every
+// question is readable through the accessibility bus.
+class QtPrompter : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent = nullptr)
+        : m_parent(parent)
+    {
+    }
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MsgAnswer message(const QString& prompt, MsgStyle style, const QString& title) override;
+    std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& preset) override;
+    std::optional<ColorValue> chooseColor(ColorValue preset) override;
+
+    // "label|pattern|..." as Qt name filters; "*.*" matches every file.
+    static QStringList nameFilters(const QString& filter);
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace zarn

@@ -1,0 +1,82 @@
+#include "statusbar.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace zarn {
+
+StatusBar::StatusBar(int panels, QWidget* parent)
+    : QStatusBar(parent)
+{
+    setSizeGripEnabled(true);
+    for (int i = 1; i <= panels; ++i) {
+        auto* label = new QLabel(this);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setMinimumWidth(48);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAccessibleName(QStringLiteral("Panel %1").arg(i));
+        label->installEventFilter(this);
+        // Panel 1 takes the spare width, as a progress or message area.
+        addPermanentWidget(label, i == 1 ? 1 : 0);
+        m_panels.push_back(label);
+    }
+}
+
+QLabel* StatusBar::panel(int index) const
+{
+    if (index < 1 || index > panelCount())
+        return nullptr;
+    return m_panels[size_t(index - 1)];
+}
+
+QString StatusBar::panelText(int index) const
+{
+    const QLabel* p = panel(index);
+    return p ? p->text() : QString();
+}
+
+void StatusBar::setPanelText(int index, const QString& text)
+{
+    if (QLabel* p = panel(index))
+        p->setText(text);
+}
+
+bool StatusBar::panelEnabled(int index) const
+{
+    const QLabel* p = panel(index);
+    return p && p->isEnabled();
+}
+
+void StatusBar::setPanelEnabled(int index, bool on)
+{
+    if (QLabel* p = panel(index))
+        p->setEnabled(on);
+}
+
+void StatusBar::setPanelToolTip(int index, const QString& tip)
+{
+    if (QLabel* p = panel(index))
+        p->setToolTip(tip);
+}
+
+void StatusBar::repaintPanel(int index)
+{
+    if (QLabel* p = panel(index))
+        p->repaint();
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int i = 1; i <= panelCount(); ++i) {
+            if (m_panels[size_t(i - 1)] == watched) {
+                emit PanelClick(i);
+                break;
+            }
+        }
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+} // namespace zarn
