@@ -1,0 +1,617 @@
+#include "frmmain.h"
+
+#include "app/frmpopup.h"
+#include "app/lockkeys.h"
+#include "app/settingsbridge.h"
+#include "bracers/bracercommands.h"
+#include "colorizer/colorizecommands.h"
+#include "compiler/compilecommand.h"
+#include "platform/filestore.h"
+#include "platform/plaintextcodec.h"
+#include "platform/prompter.h"
+#include "platform/rtfmain.h"
+#include "platform/statusbar.h"
+#include "settings/modload.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStyle>
+#include <QToolBar>
+
+namespace zarn {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString failureText(const QString& what, const QString& path, const QString& reason)
+{
+    return what + kCrLf + path + kCrLf + kCrLf + reason;
+}
+
+// Menu captions show "&" literally.
+QString escapeAmpersands(QString s)
+{
+    return s.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+frmMain::frmMain(const StartupOptions& options, QWidget* parent)
+    : QMainWindow(parent)
+    , m_settings(std::make_unique<modLoad>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    m_settingsTarget = std::make_unique<Settings>(*this);
+    buildLayout();
+    buildMenus();
+    Form_Load(options);
+}
+
+frmMain::~frmMain() = default;
+
+// ---- construction -------------------------------------------------------
+
+void frmMain::buildLayout()
+{
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), m_client);
+    m_toolBar->setObjectName(QStringLiteral("tlbMain"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_rtf = new rtfMain(m_client);
+    m_rtf->setObjectName(QStringLiteral("rtfMain"));
+    m_status = new StatusBar(5, m_client);
+    m_status->setObjectName(QStringLiteral("staStatusBar"));
+    m_status->setPanelToolTip(2, QStringLiteral("Auto-Complete Bracers"));
+    m_status->setPanelToolTip(3, QStringLiteral("Word Wrap"));
+    m_status->setPanelText(4, QStringLiteral("CAPS"));
+    m_status->setPanelText(5, QStringLiteral("NUM"));
+    // The client area is designed 7395 by 4590 twips.
+    resize(qRound(7395 / rtfMain::twipsPerPixelX()), qRound(4590 / rtfMain::twipsPerPixelY()));
+
+    connect(m_rtf, &rtfMain::Change, this, &frmMain::onTextChange);
+    connect(m_rtf, &rtfMain::UserEdited, this, [this] { sDocumentChanged = true; });
+    connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
+        if (index == 2)
+            action(QStringLiteral("mnuAutoCompleteBracers"))->trigger();
+        else if (index == 3)
+            action(QStringLiteral("mnuWordWrap"))->trigger();
+    });
+    m_rtf->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction() && !askUnsavedWork())
+            manager.cancel();
+    });
+}
+
+QAction* frmMain::addMenuItem(QMenu* menu, const QString& name, const QString& caption,
+    const QKeySequence& shortcut, std::function<void()> onClick)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (onClick)
+        connect(a, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
+    menu->addAction(a);
+    return a;
+}
+
+QAction* frmMain::addToggleItem(QMenu* menu, const QString& name, const QString& caption,
+    const QKeySequence& shortcut, bool checked, std::function<void()> onClick)
+{
+    QAction* a = addMenuItem(menu, name, caption, shortcut, std::move(onClick));
+    a->setCheckable(true);
+    a->setChecked(checked);
+    return a;
+}
+
+void frmMain::addToolButton(
+    const QString& key, const QString& toolTip, const QIcon& icon, std::function<void()> run)
+{
+    QAction* a = m_toolBar->addAction(icon, toolTip);
+    a->setObjectName(key);
+    a->setToolTip(toolTip);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+}
+
+void frmMain::placeBefore(QAction* a, const QString& beforeName)
+{
+    QAction* before = action(beforeName);
+    if (!before)
+        return;
+    for (QMenu* m : menuBar()->findChildren<QMenu*>()) {
+        if (m->actions().contains(before)) {
+            m->removeAction(a);
+            m->insertAction(before, a);
+            return;
+        }
+    }
+}
+
+void frmMain::registerToolWindow(const QString& name, QWidget* w)
+{
+    m_toolWindows[name] = w;
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto top = [bar](const QString& name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(name);
+        return m;
+    };
+    QMenu* file = top(QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    top(QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
+    top(QStringLiteral("mnuTools"), QStringLiteral("&Tools"));
+    QMenu* options = top(QStringLiteral("mnuOptions"), QStringLiteral("&Options"));
+    QMenu* about = top(QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+
+    addMenuItem(file, QStringLiteral("mnuNew"), QStringLiteral("New"), QKeySequence(QStringLiteral("Ctrl+N")),
+        [this] { mnuNew_Click(); });
+    addMenuItem(file, QStringLiteral("mnuOpen"), QStringLiteral("Open File..."),
+        QKeySequence(QStringLiteral("Ctrl+O")), [this] { mnuOpen_Click(); });
+    addMenuItem(file, QStringLiteral("mnuSaveIt"), QStringLiteral("Save"),
+        QKeySequence(QStringLiteral("Ctrl+S")), [this] { mnuSaveIt_Click(); });
+    addMenuItem(
+        file, QStringLiteral("mnuSaveAs"), QStringLiteral("Save As..."), {}, [this] { mnuSaveAs_Click(); });
+    file->addSeparator();
+    addMenuItem(file, QStringLiteral("mnuExit"), QStringLiteral("Exit"), {}, [this] { close(); });
+    file->addSeparator()->setObjectName(QStringLiteral("mnuRecentFilesSeperator"));
+    for (int i = 0; i < RecentFiles::kCount; ++i) {
+        QAction* a = addMenuItem(file, QStringLiteral("mnuRecentFiles%1").arg(i), QString(), {},
+            [this, i] { mnuRecentFiles_Click(i); });
+        a->setVisible(false);
+        m_recentActions[size_t(i)] = a;
+    }
+
+    addToggleItem(options, QStringLiteral("mnuWordWrap"), QStringLiteral("Word Wrap"), {}, true, [this] {
+        m_rtf->setLineWrapMode(
+            isChecked(QStringLiteral("mnuWordWrap")) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        updateTogglePanels();
+    });
+    addToggleItem(options, QStringLiteral("mnuAutoCompleteBracers"), QStringLiteral("Auto-Complete Bracers"),
+        {}, true, [this] { updateTogglePanels(); });
+    addMenuItem(
+        about, QStringLiteral("mnuHelp"), QStringLiteral("Help And Info"), {}, [this] { mnuHelp_Click(); });
+    installColorizerCommands(*this);
+    installBracerCommands(*this);
+    installCompilerCommands(*this);
+
+    const QStyle* st = style();
+    addToolButton(QStringLiteral("NewFile"), QStringLiteral("New File"),
+        st->standardIcon(QStyle::SP_FileIcon), [this] { mnuNew_Click(); });
+    addToolButton(QStringLiteral("OpenFile"), QStringLiteral("Open File..."),
+        st->standardIcon(QStyle::SP_DialogOpenButton), [this] { mnuOpen_Click(); });
+    addToolButton(QStringLiteral("SaveAs"), QStringLiteral("Save File As..."),
+        st->standardIcon(QStyle::SP_DialogSaveButton), [this] { mnuSaveAs_Click(); });
+}
+
+QMenu* frmMain::menu(const QString& name) const
+{
+    return menuBar()->findChild<QMenu*>(name);
+}
+
+QAction* frmMain::action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+bool frmMain::isChecked(const QString& actionName) const
+{
+    const QAction* a = action(actionName);
+    return a && a->isChecked();
+}
+
+void frmMain::setChecked(const QString& actionName, bool on)
+{
+    if (QAction* a = action(actionName))
+        a->setChecked(on);
+    updateTogglePanels();
+}
+
+// ---- start-up -----------------------------------------------------------
+
+void frmMain::Form_Load(const StartupOptions& options)
+{
+    setCaption(QStringLiteral("Zarn Edit - v1.1.5"));
+    sActiveFileName.clear();
+    sDocumentChanged = false;
+    sInNotation = false;
+    nTabWidth = 3;
+    sMainPath = QDir::cleanPath(options.programDir);
+    checkHelpFile();
+    loadSettingsFile();
+    StoreColors();
+    m_rtf->setBackColor(nColorArray[5]);
+    m_rtf->setSelColor(nColorArray[0]);
+    loadCommandLine(options.arguments);
+    updateTogglePanels();
+    updateLockPanels();
+    vUndoRing.clear();
+    m_rtf->setEditTracking(true);
+    bRecordUndo = true;
+    m_loaded = true;
+}
+
+void frmMain::checkHelpFile()
+{
+    const QString dir = sMainPath + QStringLiteral("/Help");
+    // The name must match exactly, letter case included.
+    if (QDir(dir).entryList(QDir::Files).contains(QStringLiteral("00CPhelp.txt"))) {
+        sHelpDirPath = dir;
+        return;
+    }
+    sHelpDirPath.clear();
+    MsgBox(QStringLiteral("Cannot locate 00CPhelp.txt") + kCrLf
+            + QStringLiteral("Place the 00CPhelp.txt file in a sub-directory called 'Help' off the dir where "
+                             "Zarn_Edit.exe is."),
+        MsgStyle::Ok, QStringLiteral("eep!"));
+}
+
+QString frmMain::settingsPath() const
+{
+    return sMainPath + QStringLiteral("/Zarn_Edit.ini");
+}
+
+void frmMain::loadSettingsFile()
+{
+    modLoad::applyDefaults(*m_settingsTarget);
+    QByteArray bytes;
+    QString error;
+    if (filestore::readFile(settingsPath(), &bytes, &error))
+        m_settings->LoadSettings(bytes, *m_settingsTarget);
+    applySavedGeometry();
+}
+
+void frmMain::loadCommandLine(const QStringList& arguments)
+{
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return;
+    QString path = arguments.first();
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    if (path.isEmpty())
+        return;
+    path = QFileInfo(path).absoluteFilePath();
+    loadDocument(path);
+}
+
+// ---- document -----------------------------------------------------------
+
+bool frmMain::isRichTextName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".rtf"));
+}
+
+void frmMain::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void frmMain::formatAsPlainText()
+{
+    m_rtf->select(0, m_rtf->textLength());
+    m_rtf->setSelColor(nColorArray[0]);
+    if (!sFontName.isEmpty())
+        m_rtf->setSelFontName(sFontName);
+    if (nFontSize > 0)
+        m_rtf->setSelFontSize(nFontSize);
+    m_rtf->setSelStart(0);
+}
+
+// Loads `path` as the document; on failure says why and leaves the document
+// as it was.
+bool frmMain::loadDocument(const QString& path)
+{
+    const rtfMain::FileResult r = m_rtf->LoadFile(path);
+    if (!r.ok) {
+        MsgBox(failureText(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
+            QStringLiteral("eep!"));
+        return false;
+    }
+    setCaption(QStringLiteral("Zarn Edit - ") + path);
+    sActiveFileName = path;
+    sDocumentChanged = false;
+    if (!isRichTextName(QFileInfo(path).fileName()))
+        formatAsPlainText();
+    return true;
+}
+
+bool frmMain::saveDocument(const QString& path, const QString& title)
+{
+    const auto type = isRichTextName(title) ? rtfMain::SaveType::Rich : rtfMain::SaveType::Plain;
+    const rtfMain::FileResult r = m_rtf->SaveFile(path, type);
+    if (!r.ok) {
+        MsgBox(failureText(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
+            QStringLiteral("eep!"));
+        return false;
+    }
+    return true;
+}
+
+bool frmMain::askUnsavedWork()
+{
+    if (!sDocumentChanged)
+        return true;
+    const MsgAnswer a = MsgBox(
+        QStringLiteral("You have unsaved work.") + kCrLf + kCrLf + QStringLiteral("Do you want to Save?"),
+        MsgStyle::YesNoCancelWarning, QStringLiteral("eep!"));
+    if (a == MsgAnswer::Yes) {
+        mnuSaveAs_Click();
+        return false;
+    }
+    return a == MsgAnswer::No;
+}
+
+void frmMain::mnuNew_Click()
+{
+    if (!askUnsavedWork())
+        return;
+    m_rtf->setText(QString());
+    setCaption(QStringLiteral("Zarn Edit"));
+    sDocumentChanged = false;
+    sActiveFileName.clear();
+}
+
+void frmMain::mnuOpen_Click()
+{
+    if (!askUnsavedWork())
+        return;
+    m_dialog.CancelError = true;
+    m_dialog.Filter = QStringLiteral("Rich Text (*.rtf)|*.rtf|Plain Text (*.txt)|*.txt|All Files|*.*");
+    m_dialog.FilterIndex = 3;
+    if (!m_dialog.ShowOpen())
+        return;
+    loadDocument(m_dialog.FileName);
+}
+
+void frmMain::mnuSaveIt_Click()
+{
+    if (sActiveFileName.isEmpty()) {
+        mnuSaveAs_Click();
+        return;
+    }
+    if (!saveDocument(sActiveFileName, QFileInfo(sActiveFileName).fileName()))
+        return;
+    sDocumentChanged = false;
+    fncRecentFiles(sActiveFileName);
+}
+
+bool frmMain::mnuSaveAs_Click()
+{
+    m_dialog.CancelError = false;
+    if (!m_dialog.ShowSave() || m_dialog.FileTitle.isEmpty())
+        return false;
+    const QString path = m_dialog.FileName;
+    if (!saveDocument(path, m_dialog.FileTitle))
+        return false;
+    setCaption(QStringLiteral("Zarn Edit - ") + path);
+    sDocumentChanged = false;
+    sActiveFileName = path;
+    fncRecentFiles(path);
+    return true;
+}
+
+void frmMain::mnuRecentFiles_Click(int index)
+{
+    if (index < 0 || index >= RecentFiles::kCount)
+        return;
+    const QString path = m_recent.at(index);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        MsgBox(QStringLiteral("The file you're trying to open does not exist!"), MsgStyle::Ok,
+            QStringLiteral("eep!"));
+        return;
+    }
+    if (!askUnsavedWork())
+        return;
+    if (loadDocument(path))
+        m_dialog.FileName = path;
+}
+
+void frmMain::fncRecentFiles(const QString& path)
+{
+    m_recent.push(path);
+    updateRecentMenu();
+}
+
+void frmMain::updateRecentMenu()
+{
+    for (int i = 0; i < RecentFiles::kCount; ++i) {
+        QAction* a = m_recentActions[size_t(i)];
+        a->setText(escapeAmpersands(m_recent.at(i)));
+        a->setVisible(!m_recent.at(i).isEmpty());
+    }
+}
+
+void frmMain::onTextChange()
+{
+    if (!m_loaded)
+        return;
+    if (bRecordUndo)
+        vUndoRing.record(m_rtf->lastEdits());
+    else
+        vUndoRing.track(m_rtf->lastEdits());
+}
+
+// ---- colours ------------------------------------------------------------
+
+void frmMain::SetColorArray(int n, ColorValue value)
+{
+    if (n < 0 || n >= int(nColorArray.size()))
+        return;
+    nColorArray[size_t(n)] = value;
+    if (n == 5)
+        m_rtf->setBackColor(value);
+}
+
+void frmMain::StoreColors()
+{
+    storeColors(nColorArray);
+}
+
+void frmMain::storeColors(const std::array<ColorValue, 8>& colors)
+{
+    m_settings->StoreColors(colors);
+}
+
+// ---- help ---------------------------------------------------------------
+
+frmPopUp& frmMain::popUp()
+{
+    if (!m_popUp)
+        m_popUp = new frmPopUp(this);
+    return *m_popUp;
+}
+
+void frmMain::mnuHelp_Click()
+{
+    const QString path = sHelpDirPath + QStringLiteral("/Zarn_Edit_HELP.txt");
+    QString text;
+    QByteArray bytes;
+    QString error;
+    if (QFileInfo(path).isFile() && filestore::readFile(path, &bytes, &error))
+        text = decodeTextFile(bytes);
+    else
+        text = QStringLiteral("This should have opened up a file in your 'help' directory"
+                              " called 'Zarn_Edit_HELP.txt'. This contains notes and help, so"
+                              " you might track down that file and put it into the help dir.");
+    popUp().showText(QStringLiteral("Zarn Edit -- About"), text, QStringLiteral("Courier New"), 9);
+}
+
+// ---- layout and panels --------------------------------------------------
+
+void frmMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    layoutClient();
+}
+
+void frmMain::layoutClient()
+{
+    const double tx = rtfMain::twipsPerPixelX();
+    const double ty = rtfMain::twipsPerPixelY();
+    const double w = m_client->width() * tx;
+    const double h = m_client->height() * ty;
+    m_toolBar->setGeometry(0, 0, m_client->width(), qRound(420 / ty));
+    m_status->setGeometry(0, m_client->height() - qRound(255 / ty), m_client->width(), qRound(255 / ty));
+    // Too small a window leaves the surface where it was.
+    if (h - 685 > 0 && w > 0)
+        m_rtf->Move(0, 430, w, h - 685);
+    if (m_rtf->widthTwips() - 500 > 0)
+        m_rtf->setRightMargin(m_rtf->widthTwips() - 500);
+}
+
+void frmMain::updateTogglePanels()
+{
+    const bool ac = isChecked(QStringLiteral("mnuAutoCompleteBracers"));
+    m_status->setPanelText(2, ac ? QStringLiteral("{}") : QStringLiteral("{ "));
+    m_status->setPanelEnabled(2, ac);
+    m_status->setPanelText(3, QStringLiteral("WR"));
+    m_status->setPanelEnabled(3, isChecked(QStringLiteral("mnuWordWrap")));
+}
+
+void frmMain::updateLockPanels()
+{
+    const LockKeyState s = readLockKeys();
+    m_status->setPanelEnabled(4, s.known && s.capsLock);
+    m_status->setPanelEnabled(5, s.known && s.numLock);
+}
+
+void frmMain::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        updateLockPanels();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_rtf && (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn))
+        updateLockPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- geometry -----------------------------------------------------------
+
+QRectF frmMain::frameTwips() const
+{
+    const double tx = rtfMain::twipsPerPixelX();
+    const double ty = rtfMain::twipsPerPixelY();
+    const QRect f = frameGeometry();
+    QRectF r(f.x() * tx, f.y() * ty, f.width() * tx, f.height() * ty);
+    // Some compositors never tell a window where it is.
+    if (m_fileGeometry && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        r.moveTopLeft(m_fileGeometry->topLeft());
+    return r;
+}
+
+void frmMain::applySavedGeometry()
+{
+    if (!m_fileGeometry)
+        return;
+    const double tx = rtfMain::twipsPerPixelX();
+    const double ty = rtfMain::twipsPerPixelY();
+    const QRectF& g = *m_fileGeometry;
+    const QSize frameExtra = frameGeometry().size() - size();
+    QRect px(qRound(g.x() / tx), qRound(g.y() / ty), qRound(g.width() / tx), qRound(g.height() / ty));
+    px.setSize(px.size().expandedTo(QSize(120, 80)));
+    bool visible = false;
+    for (const QScreen* s : QGuiApplication::screens())
+        visible = visible || s->availableGeometry().intersected(px).width() >= 60;
+    if (!visible && QGuiApplication::primaryScreen())
+        px.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    move(px.topLeft());
+    resize(px.size() - frameExtra);
+}
+
+// ---- close --------------------------------------------------------------
+
+bool frmMain::QueryUnload()
+{
+    if (!askUnsavedWork())
+        return false;
+    SaveSettings();
+    static const char* const order[]
+        = { "frmColorPicker", "frmToolsAnsiProcs", "frmToolsCmdProcPicker", "frmToolsAscChar", "dlgSetTabs",
+              "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker" };
+    for (const char* name : order) {
+        if (QString::fromLatin1(name) == QLatin1String("frmPopUp")) {
+            if (m_popUp)
+                m_popUp->close();
+        } else if (QWidget* w = m_toolWindows.value(QString::fromLatin1(name))) {
+            w->close();
+        }
+    }
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    if (m_closing || QueryUnload()) {
+        m_closing = true;
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void frmMain::SaveSettings()
+{
+    const QByteArray bytes = m_settings->SaveSettings(m_settingsTarget->snapshot(frameTwips()));
+    QString error;
+    if (!filestore::writeFileAtomically(settingsPath(), bytes, &error))
+        MsgBox(failureText(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
+            MsgStyle::Ok, QStringLiteral("eep!"));
+}
+
+} // namespace zarn
