@@ -70,10 +70,12 @@ void BM_Baseline_SetPlainText10MB(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_SetPlainText10MB)->Unit(benchmark::kMillisecond);
 
+// Arg 1: with edit tracking, as the editor runs.
 void BM_Text10MB(benchmark::State& state)
 {
     zarn::rtfMain w;
     w.setText(script(10 * kMB));
+    w.setEditTracking(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         w.setSelStart(5);
@@ -82,7 +84,7 @@ void BM_Text10MB(benchmark::State& state)
         benchmark::DoNotOptimize(w.text().size());
     }
 }
-BENCHMARK(BM_Text10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct Loaded {
     zarn::rtfMain w;
@@ -181,10 +183,12 @@ void BM_Baseline_MergeCharFormatLoop1MB(benchmark::State& state)
 BENCHMARK(BM_Baseline_MergeCharFormatLoop1MB)->Unit(benchmark::kMillisecond);
 
 // Type a character in the middle and take it back: two key presses a round.
-template <typename Edit> void typeInTheMiddle(benchmark::State& state, Edit& w)
+template <typename Edit> void typeInTheMiddle(benchmark::State& state, Edit& w, QWidget* window = nullptr)
 {
-    w.resize(800, 600);
-    w.show();
+    if (!window)
+        window = &w;
+    window->resize(800, 600);
+    window->show();
     QTextCursor c = w.textCursor();
     c.setPosition(w.document()->characterCount() / 2);
     w.setTextCursor(c);
@@ -226,7 +230,7 @@ void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
     zarn::ScriptedPrompter prompter;
     zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
     main.rtf()->setFocus();
-    typeInTheMiddle(state, *main.rtf());
+    typeInTheMiddle(state, *main.rtf(), &main);
 }
 BENCHMARK(BM_KeyPressRecordingUndo10MB)->Unit(benchmark::kMicrosecond);
 

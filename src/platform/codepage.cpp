@@ -57,6 +57,32 @@ constexpr int pageIndex(int codePage)
     return -1;
 }
 
+struct CharsetPage {
+    int charset;
+    int codePage;
+};
+
+constexpr CharsetPage kCharsetPages[] = {
+    { 0, 1252 },
+    { 77, 10000 },
+    { 128, 932 },
+    { 129, 949 },
+    { 130, 1361 },
+    { 134, 936 },
+    { 136, 950 },
+    { 161, 1253 },
+    { 162, 1254 },
+    { 163, 1258 },
+    { 177, 1255 },
+    { 178, 1256 },
+    { 186, 1257 },
+    { 204, 1251 },
+    { 222, 874 },
+    { 238, 1250 },
+    { 254, 437 },
+    { 255, 850 },
+};
+
 using ByteTable = std::array<char16_t, 256>;
 
 // Single-byte pages become a lookup table on first use: decoding is then a
@@ -89,8 +115,7 @@ const Converters& converters()
     return c;
 }
 
-template <typename Map>
-QString decodeWith(QByteArrayView bytes, Map map)
+template <typename Map> QString decodeWith(QByteArrayView bytes, Map map)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
@@ -99,7 +124,10 @@ QString decodeWith(QByteArrayView bytes, Map map)
     return out;
 }
 
-constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+constexpr bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -161,27 +189,11 @@ bool isCodePageSupported(int codePage)
 
 int codePageForCharset(int fcharset)
 {
-    switch (fcharset) {
-    case 0: return 1252;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return 0;
+    for (const CharsetPage& c : kCharsetPages) {
+        if (c.charset == fcharset)
+            return c.codePage;
     }
+    return 0;
 }
 
 bool isValidUtf8(QByteArrayView bytes)

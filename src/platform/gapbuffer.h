@@ -15,6 +15,12 @@ public:
     void replace(int position, int removed, QStringView added);
     QString mid(int position, int length) const;
     QString toString() const { return mid(0, size()); }
+    // The text in two pieces, before and after the gap.
+    QStringView front() const { return QStringView(m_data.data(), m_gapStart); }
+    QStringView back() const
+    {
+        return QStringView(m_data.data() + m_gapEnd, qsizetype(m_data.size()) - m_gapEnd);
+    }
 
 private:
     int gapLength() const { return m_gapEnd - m_gapStart; }

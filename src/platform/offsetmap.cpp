@@ -37,20 +37,33 @@ QTextBlock OffsetMap::blockForOffset(int offset) const
     const int maxPos = m_doc->characterCount() - 1;
     if (offset <= 0)
         return m_doc->firstBlock();
-    // Position o - b lies in block b: bracket b from both sides on the
-    // document's block tree, then settle the last step exactly.
-    int hi = m_doc->findBlock(std::min(offset, maxPos)).blockNumber();
-    int lo = m_doc->findBlock(std::clamp(offset - hi, 0, maxPos)).blockNumber();
-    for (int round = 0; round < 8 && hi - lo > 1; ++round) {
-        const int nhi = m_doc->findBlock(std::clamp(offset - lo, 0, maxPos)).blockNumber();
-        const int nlo = m_doc->findBlock(std::clamp(offset - hi, 0, maxPos)).blockNumber();
-        if (nhi >= hi && nlo <= lo)
-            break;
-        hi = std::min(hi, nhi);
-        lo = std::max(lo, nlo);
+    // Offset o lies in block b at position o - b: iterate q = o - b(q) from a
+    // guess spread by the document's share of breaks. Each step cuts the
+    // error to the share of breaks it spans; a two-step cycle (a text of
+    // nearly nothing but breaks) is halved instead.
+    const int total = length();
+    const int blocks = m_doc->blockCount();
+    int q = std::clamp(offset - int(qint64(offset) * (blocks - 1) / std::max(total, 1)), 0, maxPos);
+    int previous = -1;
+    bool damped = false;
+    for (int round = 0; round < 64; ++round) {
+        const QTextBlock b = m_doc->findBlock(q);
+        const int start = startOffset(b);
+        if (offset >= start && (offset < start + b.length() + 1 || !b.next().isValid()))
+            return b;
+        int next = std::clamp(offset - b.blockNumber(), 0, maxPos);
+        if (next == previous)
+            damped = true;
+        if (damped)
+            next = q + (next - q) / 2;
+        if (next == q)
+            next += offset > start ? 1 : -1;
+        previous = q;
+        q = std::clamp(next, 0, maxPos);
     }
-    lo = std::max(0, lo - 1);
-    hi = std::min(m_doc->blockCount() - 1, hi + 1);
+    // Not reached on any text seen so far; a plain search over block numbers.
+    int lo = 0;
+    int hi = blocks - 1;
     while (lo < hi) { // largest b with startOffset(b) <= offset
         const int mid = lo + (hi - lo + 1) / 2;
         if (startOffset(m_doc->findBlockByNumber(mid)) <= offset)

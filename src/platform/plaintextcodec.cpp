@@ -9,7 +9,10 @@ namespace {
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr qsizetype kBomSize = 3;
 
-bool startsWithBom(const QByteArray& bytes) { return bytes.startsWith(QByteArrayView(kBom, kBomSize)); }
+bool startsWithBom(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayView(kBom, kBomSize));
+}
 
 PlainTextFormat::LineBreak firstBreakStyle(const QString& text)
 {

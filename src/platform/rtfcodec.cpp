@@ -5,7 +5,10 @@
 
 namespace zarn::rtf {
 
-bool isRtf(const QByteArray& bytes) { return bytes.startsWith("{\\rtf"); }
+bool isRtf(const QByteArray& bytes)
+{
+    return bytes.startsWith("{\\rtf");
+}
 
 std::optional<RichDocument> read(const QByteArray& bytes, QString* error)
 {
@@ -17,6 +20,9 @@ std::optional<RichDocument> read(const QByteArray& bytes, QString* error)
     return readDocument(bytes);
 }
 
-QByteArray write(const RichDocument& doc, const RichFormat& defaults) { return writeDocument(doc, defaults); }
+QByteArray write(const RichDocument& doc, const RichFormat& defaults)
+{
+    return writeDocument(doc, defaults);
+}
 
 } // namespace zarn::rtf

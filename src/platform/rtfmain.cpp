@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 
 namespace zarn {
 
@@ -79,17 +80,24 @@ QString normalizeBreaks(const QString& s)
     return out;
 }
 
-QString withCrLf(QStringView raw)
+// Raw text (given in up to two pieces) with each paragraph break as CR LF.
+QString withCrLf(QStringView first, QStringView second = {})
 {
-    const qsizetype breaks = std::count(raw.begin(), raw.end(), kParagraph);
-    QString out(raw.size() + breaks, Qt::Uninitialized);
-    QChar* d = out.data();
-    for (QChar c : raw) {
-        if (c == kParagraph) {
-            *d++ = QLatin1Char('\r');
-            *d++ = QLatin1Char('\n');
-        } else {
-            *d++ = c;
+    const qsizetype breaks = first.count(kParagraph) + second.count(kParagraph);
+    QString out(first.size() + second.size() + breaks, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (QStringView piece : { first, second }) {
+        const char16_t* p = piece.utf16();
+        const char16_t* const end = p + piece.size();
+        while (p < end) {
+            const char16_t* stop = std::find(p, end, char16_t(QChar::ParagraphSeparator));
+            std::memcpy(d, p, size_t(stop - p) * sizeof(char16_t));
+            d += stop - p;
+            if (stop == end)
+                break;
+            *d++ = u'\r';
+            *d++ = u'\n';
+            p = stop + 1;
         }
     }
     return out;
@@ -173,7 +181,7 @@ void rtfMain::captureEdit(int position, int removed, int added)
     // Whole-document replacements report the final separator too; resync
     // rather than trust counts that do not add up.
     if (position < 0 || position + added > length || m_shadow.size() - removed + added != length) {
-        const QString raw = rawText();
+        const QString raw = document()->toRawText();
         m_edits.push_back({ 0, m_shadow.toString(), int(raw.size()) });
         m_shadow.assign(raw);
         return;
@@ -184,7 +192,7 @@ void rtfMain::captureEdit(int position, int removed, int added)
         for (int i = 0; i < added; ++i)
             now[i] = document()->characterAt(position + i);
     } else {
-        now = rawText().mid(position, added);
+        now = document()->toRawText().mid(position, added);
     }
     m_edits.push_back({ position, m_shadow.mid(position, removed), added });
     m_shadow.replace(position, removed, now);
@@ -196,7 +204,7 @@ void rtfMain::setEditTracking(bool on)
     m_edits.clear();
     m_lastEdits.clear();
     if (on)
-        m_shadow.assign(rawText());
+        m_shadow.assign(document()->toRawText());
     else
         m_shadow.assign({});
 }
@@ -227,7 +235,8 @@ void rtfMain::finishUserEdit()
 QString rtfMain::text() const
 {
     if (!m_textCacheValid) {
-        m_textCache = withCrLf(document()->toRawText());
+        // The tracked copy is already at hand; the document would build one first.
+        m_textCache = m_tracking ? withCrLf(m_shadow.front(), m_shadow.back()) : withCrLf(document()->toRawText());
         m_textCacheValid = true;
     }
     return m_textCache;

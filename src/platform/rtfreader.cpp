@@ -12,14 +12,21 @@ namespace zarn::rtf {
 
 namespace {
 
-constexpr size_t kMaxDepth = 512;  // deeper groups share the deepest state
+constexpr size_t kMaxDepth = 512; // deeper groups share the deepest state
 constexpr size_t kMaxWordLength = 32;
 constexpr int kMaxUnicodeSkip = 16;
 constexpr qsizetype kMaxInput = qsizetype(1) << 30; // offsets are int
 constexpr int kDefaultHalfPoints = 24; // \fs with no number
+constexpr size_t kMaxReserve = size_t(1) << 22;
 
-constexpr bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 constexpr int hexValue(char c)
 {
     if (isDigit(c))
@@ -30,8 +37,14 @@ constexpr int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-constexpr bool isPlainTextByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}'; }
-constexpr bool isSyntaxByte(char c) { return c == '\\' || c == '{' || c == '}'; }
+constexpr bool isPlainTextByte(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}';
+}
+constexpr bool isSyntaxByte(char c)
+{
+    return c == '\\' || c == '{' || c == '}';
+}
 
 constexpr char16_t unicodeUnit(int n)
 {
@@ -92,8 +105,10 @@ public:
             ++m_p; // the bottom of the stack is the document group
         m_stack.reserve(64);
         m_stack.emplace_back();
-        m_text.reserve(size_t(m_end - m_p));
-        m_runs.reserve(size_t(m_end - m_p) / 16);
+        // Pictures can make most of a file; beyond this the buffers grow.
+        const size_t guess = std::min(size_t(m_end - m_p), kMaxReserve);
+        m_text.reserve(guess);
+        m_runs.reserve(guess / 16);
     }
 
     RichDocument read();
@@ -106,7 +121,9 @@ private:
     void controlWord();
     void controlSymbol(char c);
     void hexByte();
+    void step();
     void applyWord(WordInfo info, int param, bool hasParam);
+    bool applyDocumentWord(Word word, int param, bool hasParam);
     void applyTextWord(WordInfo info, int param, bool hasParam);
     void applyFontTableWord(Word word, int param);
     void applyColorTableWord(Word word, int param);
@@ -153,34 +170,8 @@ private:
 
 RichDocument Reader::read()
 {
-    while (m_p < m_end && !m_done) {
-        const char c = *m_p;
-        if (c == '{' || c == '}') {
-            ++m_p;
-            flushBytes();
-            m_unicodeSkipLeft = 0; // a brace ends the \uc fallback
-            c == '{' ? openGroup() : closeGroup();
-        } else if (c == '\\') {
-            ++m_p;
-            control();
-        } else if (c == '\r' || c == '\n') {
-            ++m_p;
-        } else if (m_unicodeSkipLeft > 0) {
-            --m_unicodeSkipLeft;
-            ++m_p;
-        } else {
-            switch (top().dest) {
-            case Dest::Text: plainText(); break;
-            case Dest::FontTable: fontTableText(); break;
-            case Dest::ColorTable:
-                if (c == ';')
-                    commitColor();
-                ++m_p;
-                break;
-            case Dest::Skip: skipText(); break;
-            }
-        }
-    }
+    while (m_p < m_end && !m_done)
+        step();
     flushBytes();
     // The paragraph mark that ends the last paragraph opens no new line.
     if (m_lastParEnd > 0 && m_lastParEnd == m_text.size())
@@ -189,6 +180,35 @@ RichDocument Reader::read()
     doc.text = QString(reinterpret_cast<const QChar*>(m_text.data()), qsizetype(m_text.size()));
     doc.runs = resolveRuns();
     return doc;
+}
+
+void Reader::step()
+{
+    const char c = *m_p;
+    if (c == '{' || c == '}') {
+        ++m_p;
+        flushBytes();
+        m_unicodeSkipLeft = 0; // a brace ends the \uc fallback
+        c == '{' ? openGroup() : closeGroup();
+    } else if (c == '\\') {
+        ++m_p;
+        control();
+    } else if (c == '\r' || c == '\n') {
+        ++m_p;
+    } else if (m_unicodeSkipLeft > 0) {
+        --m_unicodeSkipLeft;
+        ++m_p;
+    } else if (top().dest == Dest::Text) {
+        plainText();
+    } else if (top().dest == Dest::FontTable) {
+        fontTableText();
+    } else if (top().dest == Dest::ColorTable) {
+        if (c == ';')
+            commitColor();
+        ++m_p;
+    } else {
+        skipText();
+    }
 }
 
 void Reader::openGroup()
@@ -281,23 +301,35 @@ void Reader::controlSymbol(char c)
     switch (c) {
     case '\\':
     case '{':
-    case '}': literal(c); return;
+    case '}':
+        literal(c);
+        return;
     case '*':
         flushBytes();
         setDest(Dest::Skip);
         return;
-    default: break;
+    default:
+        break;
     }
     if (top().dest != Dest::Text)
         return;
     flushBytes();
     switch (c) {
-    case '~': addUnit(u'\u00A0'); break;
-    case '-': addUnit(u'\u00AD'); break;
-    case '_': addUnit(u'\u2011'); break;
+    case '~':
+        addUnit(u'\u00A0');
+        break;
+    case '-':
+        addUnit(u'\u00AD');
+        break;
+    case '_':
+        addUnit(u'\u2011');
+        break;
     case '\r':
-    case '\n': applyTextWord({ Word::Par }, 0, false); break;
-    default: break;
+    case '\n':
+        applyTextWord({ Word::Par }, 0, false);
+        break;
+    default:
+        break;
     }
 }
 
@@ -333,44 +365,73 @@ void Reader::literal(char c)
         else
             m_pending.append(c);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void Reader::applyWord(WordInfo info, int param, bool hasParam)
 {
-    Group& g = top();
     switch (info.word) {
-    case Word::FontTable: setDest(Dest::FontTable); return;
-    case Word::ColorTable: setDest(Dest::ColorTable); return;
-    case Word::SkipDestination: setDest(Dest::Skip); return;
-    case Word::Ansi: m_docCodePage = 1252; return;
-    case Word::Mac: m_docCodePage = 10000; return;
-    case Word::Pc: m_docCodePage = 437; return;
-    case Word::Pca: m_docCodePage = 850; return;
-    case Word::AnsiCodePage:
-        if (hasParam)
-            m_docCodePage = param;
+    case Word::FontTable:
+        setDest(Dest::FontTable);
         return;
+    case Word::ColorTable:
+        setDest(Dest::ColorTable);
+        return;
+    case Word::SkipDestination:
+        setDest(Dest::Skip);
+        return;
+    default:
+        break;
+    }
+    if (applyDocumentWord(info.word, param, hasParam))
+        return;
+    switch (top().dest) {
+    case Dest::Text:
+        applyTextWord(info, param, hasParam);
+        break;
+    case Dest::FontTable:
+        applyFontTableWord(info.word, param);
+        break;
+    case Dest::ColorTable:
+        applyColorTableWord(info.word, param);
+        break;
+    case Dest::Skip:
+        break;
+    }
+}
+
+// Words that mean the same in every destination.
+bool Reader::applyDocumentWord(Word word, int param, bool hasParam)
+{
+    Group& g = top();
+    switch (word) {
+    case Word::Ansi:
+    case Word::Mac:
+    case Word::Pc:
+    case Word::Pca:
+        m_docCodePage = word == Word::Ansi ? 1252 : word == Word::Mac ? 10000 : word == Word::Pc ? 437 : 850;
+        return true;
+    case Word::AnsiCodePage:
+        m_docCodePage = hasParam ? param : m_docCodePage;
+        return true;
     case Word::DefaultFont:
         m_defaultFont = param;
         if (m_stack.size() == 1)
             g.chars.font = param;
-        return;
-    case Word::UnicodeSkip: g.unicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip); return;
+        return true;
+    case Word::UnicodeSkip:
+        g.unicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
+        return true;
     case Word::Unicode:
         if (hasParam) {
             addUnit(unicodeUnit(param));
             m_unicodeSkipLeft = g.unicodeSkip;
         }
-        return;
-    default: break;
-    }
-    switch (g.dest) {
-    case Dest::Text: applyTextWord(info, param, hasParam); break;
-    case Dest::FontTable: applyFontTableWord(info.word, param); break;
-    case Dest::ColorTable: applyColorTableWord(info.word, param); break;
-    case Dest::Skip: break;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -379,31 +440,50 @@ void Reader::applyTextWord(WordInfo info, int param, bool hasParam)
     CharState& c = top().chars;
     const bool on = !hasParam || param != 0;
     switch (info.word) {
-    case Word::Plain: c = CharState { .font = m_defaultFont }; break;
-    case Word::Font: c.font = param; break;
+    case Word::Plain:
+        c = CharState { .font = m_defaultFont };
+        break;
+    case Word::Font:
+        c.font = param;
+        break;
     case Word::FontSize: {
         const int half = hasParam ? param : kDefaultHalfPoints;
         c.halfPoints = half <= 0 ? 0 : std::min(half, kMaxHalfPoints);
         break;
     }
-    case Word::Bold: c.bold = on; break;
-    case Word::Italic: c.italic = on; break;
-    case Word::Underline: c.underline = on; break;
-    case Word::UnderlineNone: c.underline = false; break;
-    case Word::ForeColor: c.color = param; break;
+    case Word::Bold:
+        c.bold = on;
+        break;
+    case Word::Italic:
+        c.italic = on;
+        break;
+    case Word::Underline:
+        c.underline = on;
+        break;
+    case Word::UnderlineNone:
+        c.underline = false;
+        break;
+    case Word::ForeColor:
+        c.color = param;
+        break;
     case Word::Par:
         addUnit(u'\n');
         m_lastParEnd = m_text.size();
         break;
-    case Word::Character: addUnit(info.character); break;
-    default: break;
+    case Word::Character:
+        addUnit(info.character);
+        break;
+    default:
+        break;
     }
 }
 
 void Reader::applyFontTableWord(Word word, int param)
 {
     switch (word) {
-    case Word::Font: startFont(param); break;
+    case Word::Font:
+        startFont(param);
+        break;
     case Word::FontCharset:
         if (!m_font.codePageGiven)
             m_font.entry.codePage = codepage::codePageForCharset(param);
@@ -412,7 +492,8 @@ void Reader::applyFontTableWord(Word word, int param)
         m_font.entry.codePage = param;
         m_font.codePageGiven = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -420,10 +501,17 @@ void Reader::applyColorTableWord(Word word, int param)
 {
     const int v = std::clamp(param, 0, 255);
     switch (word) {
-    case Word::Red: m_color.red = v; break;
-    case Word::Green: m_color.green = v; break;
-    case Word::Blue: m_color.blue = v; break;
-    default: return;
+    case Word::Red:
+        m_color.red = v;
+        break;
+    case Word::Green:
+        m_color.green = v;
+        break;
+    case Word::Blue:
+        m_color.blue = v;
+        break;
+    default:
+        return;
     }
     m_color.any = true;
 }
@@ -490,7 +578,8 @@ void Reader::addUnit(char16_t unit)
         if (m_font.active)
             m_font.entry.name.append(QChar(unit));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -546,8 +635,8 @@ void Reader::commitFont()
 
 void Reader::commitColor()
 {
-    m_colors.push_back(m_color.any ? std::optional(colorValue(m_color.red, m_color.green, m_color.blue))
-                                   : std::nullopt);
+    m_colors.push_back(
+        m_color.any ? std::optional(colorValue(m_color.red, m_color.green, m_color.blue)) : std::nullopt);
     m_color = ColorInProgress {};
 }
 
@@ -590,6 +679,9 @@ std::vector<RichRun> Reader::resolveRuns()
 
 } // namespace
 
-RichDocument readDocument(QByteArrayView bytes) { return Reader(bytes).read(); }
+RichDocument readDocument(QByteArrayView bytes)
+{
+    return Reader(bytes).read();
+}
 
 } // namespace zarn::rtf

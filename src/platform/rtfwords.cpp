@@ -12,9 +12,18 @@ struct Entry {
     char16_t character = 0;
 };
 
-constexpr Entry skip(std::string_view name) { return { name, Word::SkipDestination, 0 }; }
-constexpr Entry underline(std::string_view name) { return { name, Word::Underline, 0 }; }
-constexpr Entry character(std::string_view name, char16_t c) { return { name, Word::Character, c }; }
+constexpr Entry skip(std::string_view name)
+{
+    return { name, Word::SkipDestination, 0 };
+}
+constexpr Entry underline(std::string_view name)
+{
+    return { name, Word::Underline, 0 };
+}
+constexpr Entry character(std::string_view name, char16_t c)
+{
+    return { name, Word::Character, c };
+}
 
 // Destinations whose text must not reach the document, whether or not the
 // writer marked them with \*: style sheets, document information, pictures

@@ -16,7 +16,10 @@ namespace zarn::rtf {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-constexpr bool isPlainTextUnit(char16_t c) { return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}'; }
+constexpr bool isPlainTextUnit(char16_t c)
+{
+    return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}';
+}
 
 // One piece of text with its attributes as table indexes.
 struct Chars {

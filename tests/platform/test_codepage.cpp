@@ -1,8 +1,8 @@
 #include "platform/codepage.h"
 
 #include <QString>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -89,7 +89,10 @@ TEST(CodePage, DecodesTheWindowsPagesFontsName)
         { 850, "\x82\x9B", u"\u00E9\u00F8" },
         { 866, "\x80", u"\u0410" },
         { 10000, "\x80\xA5", u"\u00C4\u2022" },
-        { 932, "\x82\xA0\x95\x5C" "A", u"\u3042\u8868A" }, // a trail byte may be '\'
+        { 932,
+            "\x82\xA0\x95\x5C"
+            "A",
+            u"\u3042\u8868A" }, // a trail byte may be '\'
         { 936, "\xC4\xE3", u"\u4F60" },
         { 949, "\xC7\xD1", u"\uD55C" },
         { 950, "\xA4\xA4", u"\u4E2D" },
@@ -115,9 +118,9 @@ TEST(CodePage, CharsetNamesItsCodePage)
         int charset;
         int codePage;
     };
-    const Case cases[] = { { 0, 1252 }, { 1, 0 }, { 2, 0 }, { 77, 10000 }, { 128, 932 }, { 129, 949 }, { 134, 936 },
-        { 136, 950 }, { 161, 1253 }, { 162, 1254 }, { 163, 1258 }, { 177, 1255 }, { 178, 1256 }, { 186, 1257 },
-        { 204, 1251 }, { 222, 874 }, { 238, 1250 }, { 254, 437 }, { 255, 850 }, { 99, 0 } };
+    const Case cases[] = { { 0, 1252 }, { 1, 0 }, { 2, 0 }, { 77, 10000 }, { 128, 932 }, { 129, 949 },
+        { 134, 936 }, { 136, 950 }, { 161, 1253 }, { 162, 1254 }, { 163, 1258 }, { 177, 1255 }, { 178, 1256 },
+        { 186, 1257 }, { 204, 1251 }, { 222, 874 }, { 238, 1250 }, { 254, 437 }, { 255, 850 }, { 99, 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(codePageForCharset(c.charset), c.codePage) << c.charset;
 }
@@ -159,14 +162,15 @@ TEST(Utf8, StrictValidity)
 TEST(Utf8, AgreesWithQtOnRandomBytes)
 {
     std::mt19937 rng(1234);
-    const unsigned char pool[] = { 'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED,
-        0xEF, 0xF0, 0xF4, 0xF5, 0xFF };
+    const unsigned char pool[] = { 'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
+        0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF };
     for (int n = 0; n < 20000; ++n) {
         QByteArray b;
         const int len = 1 + int(rng() % 6);
         for (int i = 0; i < len; ++i)
             b.append(char(pool[rng() % sizeof pool]));
-        const bool qtValid = QString::fromUtf8(b).toUtf8() == b && !QString::fromUtf8(b).contains(QChar(0xFFFD));
+        const bool qtValid
+            = QString::fromUtf8(b).toUtf8() == b && !QString::fromUtf8(b).contains(QChar(0xFFFD));
         ASSERT_EQ(isValidUtf8(b), qtValid) << b.toHex().toStdString();
     }
 }

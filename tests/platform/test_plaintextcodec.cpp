@@ -11,7 +11,9 @@ namespace {
 std::string show(const PlainTextFormat& f)
 {
     return std::string(f.encoding == Enc::Utf8 ? "utf8" : "cp1252") + (f.bom ? "+bom" : "") + "/"
-        + (f.lineBreak == Brk::CrLf ? "crlf" : f.lineBreak == Brk::Lf ? "lf" : "cr");
+        + (f.lineBreak == Brk::CrLf      ? "crlf"
+                : f.lineBreak == Brk::Lf ? "lf"
+                                         : "cr");
 }
 
 struct DecodeCase {
@@ -33,7 +35,8 @@ const DecodeCase kDecodeCases[] = {
     { "lone cr before crlf", "a\r\r\nb", u"a\n\nb", { Enc::Utf8, false, Brk::Cr }, false },
     { "utf8 with bom", "\xEF\xBB\xBFh\xC3\xA9\r\n", u"h\u00E9\n", { Enc::Utf8, true, Brk::CrLf }, true },
     { "bom only", "\xEF\xBB\xBF", u"", { Enc::Utf8, true, Brk::CrLf }, true },
-    { "invalid utf8 is cp1252", "caf\xE9 \x80\r\n", u"caf\u00E9 \u20AC\n", { Enc::Cp1252, false, Brk::CrLf }, true },
+    { "invalid utf8 is cp1252", "caf\xE9 \x80\r\n", u"caf\u00E9 \u20AC\n", { Enc::Cp1252, false, Brk::CrLf },
+        true },
     { "overlong is cp1252", "\xC0\xAF", u"\u00C0\u00AF", { Enc::Cp1252, false, Brk::CrLf }, true },
     { "encoded surrogate is cp1252", "\xED\xA0\x80", u"\u00ED\u00A0\u20AC", { Enc::Cp1252, false, Brk::CrLf },
         true },

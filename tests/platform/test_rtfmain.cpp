@@ -54,19 +54,27 @@ TEST(RtfMainOffsets, ConversionIsExactBothWays)
     }
 }
 
+// Random line lengths, nothing but breaks, and long lines among short ones:
+// every block start, and every offset inside the pair, found exactly.
 TEST(RtfMainOffsets, ManyLinesAgreeWithAWalk)
 {
-    QString text;
     QRandomGenerator rng(7);
-    for (int i = 0; i < 3000; ++i)
-        text += QString(int(rng.bounded(0, 6)), QLatin1Char('x')) + CRLF;
+    QString random, breaks, mixed;
+    for (int i = 0; i < 3000; ++i) {
+        random += QString(int(rng.bounded(0, 6)), QLatin1Char('x')) + CRLF;
+        breaks += CRLF;
+        mixed += QString(i % 97 == 0 ? 5000 : 1, QLatin1Char('y')) + CRLF;
+    }
     rtfMain w;
-    w.setText(text);
-    int offset = 0;
-    for (QTextBlock b = w.document()->firstBlock(); b.isValid(); b = b.next()) {
-        ASSERT_EQ(w.toQtPosition(offset), b.position());
-        ASSERT_EQ(w.toOffset(b.position()), offset);
-        offset += b.length() + 1;
+    for (const QString& text : { random, breaks, mixed }) {
+        w.setText(text);
+        int offset = 0;
+        for (QTextBlock b = w.document()->firstBlock(); b.isValid(); b = b.next()) {
+            ASSERT_EQ(w.toQtPosition(offset), b.position());
+            ASSERT_EQ(w.toQtPosition(offset + b.length()), b.position() + b.length() - 1) << "on the LF";
+            ASSERT_EQ(w.toOffset(b.position()), offset);
+            offset += b.length() + 1;
+        }
     }
 }
 
@@ -274,6 +282,7 @@ TEST(RtfMainTracking, EditsRevertToThePreviousText)
             continue;
         }
         ASSERT_EQ(change.count(), 1);
+        ASSERT_EQ(w.rawText(), w.document()->toRawText()) << "the tracked copy follows the document";
         QString undone = w.rawText();
         zarn::revertEdits(undone, w.lastEdits());
         ASSERT_EQ(undone, before) << "step " << step;

@@ -53,8 +53,7 @@ const ReadCase kReadCases[] = {
     { "underline colour is not underline", R"({\rtf1\ulc0 x})", "{}x" },
     { "plain resets colour, pard does not",
         R"({\rtf1{\colortbl;\red1\green2\blue3;}\cf1\b a\pard b\plain c})", "{c=010203,b}ab{}c" },
-    { "symbols",
-        R"({\rtf1 \~\-\_\lquote\rquote\ldblquote\rdblquote\endash\emdash\bullet})",
+    { "symbols", R"({\rtf1 \~\-\_\lquote\rquote\ldblquote\rdblquote\endash\emdash\bullet})",
         "{}\u00A0\u00AD\u2011\u2018\u2019\u201C\u201D\u2013\u2014\u2022" },
     { "escaped syntax characters", R"({\rtf1 \\\{\}})", "{}\\{}" },
     { "hex in Windows-1252", R"({\rtf1 caf\'e9 \'80\'E9})", "{}café €é" },
@@ -65,7 +64,8 @@ const ReadCase kReadCases[] = {
     { "hex in a Japanese font, trail byte escaped",
         R"({\rtf1{\fonttbl{\f1\fcharset128 MS Gothic;}}\f1\'82\'a0\'95\\\'83A})", "{f=MS Gothic}あ表ア" },
     { "cpg wins over fcharset", R"({\rtf1{\fonttbl{\f1\fcharset0\cpg1251 X;}}\f1\'c0})", "{f=X}А" },
-    { "ansicpg for fonts without a charset", R"({\rtf1\ansi\ansicpg1253{\fonttbl{\f0 G;}}\f0\'e1})", "{f=G}α" },
+    { "ansicpg for fonts without a charset", R"({\rtf1\ansi\ansicpg1253{\fonttbl{\f0 G;}}\f0\'e1})",
+        "{f=G}α" },
     { "ansicpg without any font", R"({\rtf1\ansicpg1251 \'c0})", "{}А" },
     { "symbol charset uses the document page", R"({\rtf1{\fonttbl{\f2\fcharset2 Symbol;}}\f2\'b7})",
         "{f=Symbol}·" },
@@ -109,7 +109,8 @@ TEST(RtfRead, KnownDestinationsAreSkipped)
 TEST(RtfRead, DeepNestingKeepsTheDocumentShape)
 {
     const int depth = 20000;
-    const QByteArray rtf = "{\\rtf1 " + QByteArray("{\\b ").repeated(depth) + "x" + QByteArray(depth, '}') + "y}";
+    const QByteArray rtf
+        = "{\\rtf1 " + QByteArray("{\\b ").repeated(depth) + "x" + QByteArray(depth, '}') + "y}";
     EXPECT_EQ(readAndDescribe(rtf), "{b}x{}y");
 }
 

@@ -97,7 +97,8 @@ const RoundTripCase kRoundTrips[] = {
         { { "/action", fmt("", 0, kBlue) }, { " ", fmt() }, { "{", fmt("", 0, kRed) }, { "x", fmt() },
             { "}", fmt("", 0, kRed) } } },
     { "black is not auto", { { "a", fmt("", 0, colorValue(0, 0, 0)) }, { "b", fmt() } } },
-    { "fonts", { { "a", fmt("Arial") }, { "b", fmt("Times New Roman") }, { "c", fmt() }, { "d", fmt("Arial") } } },
+    { "fonts",
+        { { "a", fmt("Arial") }, { "b", fmt("Times New Roman") }, { "c", fmt() }, { "d", fmt("Arial") } } },
     { "font names with syntax characters", { { "a", fmt("We{ir}d\\ ;Font é") }, { "b", fmt("П шрифт") } } },
     { "sizes", { { "a", fmt("", 10.5) }, { "b", fmt("", 72) }, { "c", fmt("", 7) }, { "d", fmt() } } },
     { "attributes per character",
@@ -123,13 +124,15 @@ TEST(RtfWrite, RoundTrips)
 
 TEST(RtfWrite, DocumentShape)
 {
-    const RichDocument doc = build({ { "a", fmt("", 0, kRed) }, { "b", fmt("Arial") }, { "c", fmt("", 0, kBlue) },
-        { "d", fmt("", 0, kRed) } });
+    const RichDocument doc = build({ { "a", fmt("", 0, kRed) }, { "b", fmt("Arial") },
+        { "c", fmt("", 0, kBlue) }, { "d", fmt("", 0, kRed) } });
     const QByteArray rtf = zarn::rtf::write(doc, kDefaults);
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
-                               "{\\fonttbl{\\f0\\fnil\\fcharset0 Courier New;}{\\f1\\fnil\\fcharset0 Arial;}}"))
+    EXPECT_TRUE(
+        rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
+                       "{\\fonttbl{\\f0\\fnil\\fcharset0 Courier New;}{\\f1\\fnil\\fcharset0 Arial;}}"))
         << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"))
+        << rtf.toStdString();
     EXPECT_TRUE(rtf.trimmed().endsWith("\\par\n}"));
 }
 
@@ -155,7 +158,8 @@ TEST(RtfWrite, CharactersAreEscapedNeverRaw)
     for (const Case& c : cases) {
         const QByteArray rtf = zarn::rtf::write(build({ { c.text, fmt() } }), kDefaults);
         EXPECT_TRUE(rtf.contains(c.written)) << c.written << " in " << rtf.toStdString();
-        EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
+        EXPECT_TRUE(
+            std::all_of(rtf.begin(), rtf.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
     }
 }
 
@@ -168,7 +172,8 @@ TEST(RtfWrite, SizesToTheNearestHalfPoint)
     const Case cases[] = { { 10.3, 10.5 }, { 10.2, 10 }, { 10.25, 10.5 }, { 0.1, 0.5 }, { 5000, 1638 },
         { -3, 10 }, { std::nan(""), 10 }, { HUGE_VAL, 1638 } };
     for (const Case& c : cases) {
-        const auto back = zarn::rtf::read(zarn::rtf::write(build({ { "x", fmt("", c.written) } }), kDefaults));
+        const auto back
+            = zarn::rtf::read(zarn::rtf::write(build({ { "x", fmt("", c.written) } }), kDefaults));
         ASSERT_TRUE(back && back->runs.size() == 1);
         EXPECT_EQ(back->runs[0].format.pointSize, c.read) << c.written;
     }
@@ -184,8 +189,8 @@ TEST(RtfWrite, RunsAreClampedToTheText)
 // Random documents over an alphabet of everything the writer treats apart.
 TEST(RtfWrite, RandomDocumentsRoundTrip)
 {
-    const char16_t alphabet[] = { u'a', u'b', u' ', u'Z', u'9', u';', u'\\', u'{', u'}', u'\n', u'\t', u'\r', u'?',
-        0x01, 0xE9, 0x20AC, 0xA0, 0x80, 0x41F, 0x65E5, 0xD83D, 0xDE00 }; // lone surrogates too
+    const char16_t alphabet[] = { u'a', u'b', u' ', u'Z', u'9', u';', u'\\', u'{', u'}', u'\n', u'\t', u'\r',
+        u'?', 0x01, 0xE9, 0x20AC, 0xA0, 0x80, 0x41F, 0x65E5, 0xD83D, 0xDE00 }; // lone surrogates too
     const char* fonts[] = { "", "Arial", "Courier New", "Times New Roman" };
     const double sizes[] = { 0, 8, 10.5, 12, 36 };
     const std::optional<zarn::ColorValue> colors[] = { std::nullopt, kRed, kBlue, colorValue(1, 2, 3) };
