@@ -18,10 +18,10 @@ struct Token {
 // dense one repeats a line where nearly every token changes colour.
 const std::vector<std::vector<Token>> kRealistic = {
     { { "/action", 1 }, { " ", 0 }, { "{", 4 }, { "Joe says, '%0'", 0 }, { "}", 4 }, { " ", 0 }, { "{", 4 },
-        { "/showme", 1 }, { " ", 0 }, { "{", 4 }, { "$name", 3 }, { " has arrived at the gate", 0 }, { "};", 4 },
-        { "/var", 1 }, { " ", 0 }, { "{", 4 }, { "visitors", 0 }, { "}", 4 }, { " ", 0 }, { "{", 4 },
-        { "@Eval", 2 }, { "(", 4 }, { "$visitors", 3 }, { " ", 0 }, { "+", 7 }, { " 1", 0 }, { ")}}", 4 },
-        { "\n", 0 } },
+        { "/showme", 1 }, { " ", 0 }, { "{", 4 }, { "$name", 3 }, { " has arrived at the gate", 0 },
+        { "};", 4 }, { "/var", 1 }, { " ", 0 }, { "{", 4 }, { "visitors", 0 }, { "}", 4 }, { " ", 0 },
+        { "{", 4 }, { "@Eval", 2 }, { "(", 4 }, { "$visitors", 3 }, { " ", 0 }, { "+", 7 }, { " 1", 0 },
+        { ")}}", 4 }, { "\n", 0 } },
     { { "/~ counts the visitors and greets each one by name, see the help file", 6 }, { "\n", 0 } },
 };
 const std::vector<std::vector<Token>> kDense = {

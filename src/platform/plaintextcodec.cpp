@@ -50,10 +50,7 @@ QString decodePlainText(const QByteArray& bytes, PlainTextFormat* format)
     PlainTextFormat f;
     QString text = decodeBytes(bytes, f);
     f.lineBreak = firstBreakStyle(text);
-    if (text.contains(u'\r')) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-    }
+    text = normalizeBreaks(text);
     if (format)
         *format = f;
     return text;
@@ -87,6 +84,26 @@ QByteArray encodePlainText(const QString& text, PlainTextFormat* format)
     }
     if (format)
         *format = f;
+    return out;
+}
+
+QString normalizeBreaks(const QString& s)
+{
+    if (!s.contains(u'\r'))
+        return s;
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\r') {
+            *d++ = u'\n';
+            if (i + 1 < s.size() && s[i + 1] == u'\n')
+                ++i;
+        } else {
+            *d++ = c;
+        }
+    }
+    out.truncate(d - out.data());
     return out;
 }
 

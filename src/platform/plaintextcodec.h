@@ -26,6 +26,9 @@ QString decodePlainText(const QByteArray& bytes, PlainTextFormat* format);
 // and says so by updating *format, so nothing is lost.
 QByteArray encodePlainText(const QString& text, PlainTextFormat* format);
 
+// Every CR LF, lone CR and lone LF as one '\n', in one pass.
+QString normalizeBreaks(const QString& text);
+
 // Text files the program reads itself (settings, help): UTF-8 when valid,
 // else Windows-1252. Line breaks are left as they are.
 QString decodeTextFile(const QByteArray& bytes);

@@ -60,26 +60,6 @@ ColorValue toValue(const QColor& c)
     return colorValue(c.red(), c.green(), c.blue());
 }
 
-// CR LF, lone CR and lone LF all become '\n'.
-QString normalizeBreaks(const QString& s)
-{
-    if (!s.contains(QLatin1Char('\r')))
-        return s;
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\r')) {
-            out += QLatin1Char('\n');
-            if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Raw text (given in up to two pieces) with each paragraph break as CR LF.
 QString withCrLf(QStringView first, QStringView second = {})
 {

@@ -62,7 +62,7 @@ private:
     void writeHeader();
     void switchTo(const Chars& next);
     void writeText(QStringView text, bool inFontName);
-    void writeSpecial(char16_t c, bool inFontName);
+    void writeEscaped(char16_t c, bool inFontName);
     void put(std::string_view s) { m_out.append(s); }
     void put(char c) { m_out.push_back(c); }
     void putInt(int v);
@@ -226,11 +226,11 @@ void Writer::writeText(QStringView text, bool inFontName)
         if (isPlainTextUnit(c) && !(inFontName && c == ';'))
             put(char(c));
         else
-            writeSpecial(c, inFontName);
+            writeEscaped(c, inFontName);
     }
 }
 
-void Writer::writeSpecial(char16_t c, bool inFontName)
+void Writer::writeEscaped(char16_t c, bool inFontName)
 {
     if (c == '\\' || c == '{' || c == '}') {
         put('\\');

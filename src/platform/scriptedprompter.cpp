@@ -2,6 +2,21 @@
 
 namespace zarn {
 
+namespace {
+
+template <typename T> std::optional<T> takeFront(std::deque<std::optional<T>>& queue)
+{
+    std::optional<T> a;
+    if (!queue.empty()) {
+        if (queue.front())
+            a.emplace(*queue.front());
+        queue.pop_front();
+    }
+    return a;
+}
+
+} // namespace
+
 ScriptedPrompter::ScriptedPrompter()
 {
     m_previous = setPrompter(this);
@@ -50,31 +65,19 @@ MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const
 std::optional<FileDialogAnswer> ScriptedPrompter::fileDialog(const FileDialogRequest& request)
 {
     m_records.append({ Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, 0 });
-    if (m_files.empty())
-        return std::nullopt;
-    auto a = m_files.front();
-    m_files.pop_front();
-    return a;
+    return takeFront(m_files);
 }
 
 std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice&)
 {
     m_records.append({ Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, 0 });
-    if (m_fonts.empty())
-        return std::nullopt;
-    auto a = m_fonts.front();
-    m_fonts.pop_front();
-    return a;
+    return takeFront(m_fonts);
 }
 
 std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
 {
     m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, preset });
-    if (m_colors.empty())
-        return std::nullopt;
-    auto a = m_colors.front();
-    m_colors.pop_front();
-    return a;
+    return takeFront(m_colors);
 }
 
 } // namespace zarn

@@ -16,8 +16,8 @@ inline std::string describeRtf(const zarn::RichDocument& doc)
         const zarn::RichFormat& f = r.format;
         QStringList attrs;
         if (f.color)
-            attrs << QString::asprintf("c=%02x%02x%02x", zarn::redOf(*f.color), zarn::greenOf(*f.color),
-                zarn::blueOf(*f.color));
+            attrs << QString::asprintf(
+                "c=%02x%02x%02x", zarn::redOf(*f.color), zarn::greenOf(*f.color), zarn::blueOf(*f.color));
         if (!f.fontName.isEmpty())
             attrs << "f=" + f.fontName;
         if (f.pointSize > 0)
