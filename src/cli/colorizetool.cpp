@@ -1,0 +1,103 @@
+#include "cli/colorexport.h"
+#include "cli/commandline.h"
+#include "cli/commands.h"
+#include "cli/scriptreader.h"
+#include "cli/toolsettings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace zarn::cli {
+
+namespace {
+
+constexpr QStringView kCommand = u"colorize";
+constexpr QStringView kHtml = u"--html";
+constexpr QStringView kRtf = u"--rtf";
+constexpr QStringView kOut = u"-o";
+constexpr QStringView kCommandChar = u"--command-char";
+constexpr QStringView kSettings = u"--settings";
+constexpr QStringView kHelp = u"--help";
+constexpr QStringView kSettingsFileName = u"Zarn_Edit.ini";
+
+constexpr OptionDef kOptions[] = {
+    { kHtml, false },
+    { kRtf, false },
+    { kOut, true },
+    { kCommandChar, true },
+    { kSettings, true },
+    { kHelp, false },
+};
+
+// The file given, else the one beside the program, else the defaults alone.
+bool readSettings(const CommandLine& cl, ToolSettings* settings)
+{
+    QString path = cl.value(kSettings);
+    if (!cl.has(kSettings)) {
+        path = QCoreApplication::applicationDirPath() + u'/' + kSettingsFileName.toString();
+        if (!QFileInfo::exists(path)) {
+            *settings = loadToolSettings(nullptr);
+            return true;
+        }
+    }
+    QByteArray bytes;
+    QString error;
+    if (!readInput(path, &bytes, &error)) {
+        reportError(path, error);
+        return false;
+    }
+    *settings = loadToolSettings(&bytes);
+    return true;
+}
+
+QString titleOf(const QString& file)
+{
+    return file == u"-" ? displayName(file) : QFileInfo(file).fileName();
+}
+
+} // namespace
+
+ExitStatus runColorize(const QStringList& args)
+{
+    const QString command = kCommand.toString();
+    QString error;
+    const auto cl = CommandLine::parse(args, kOptions, &error);
+    if (!cl)
+        return usageError(command, error);
+    if (cl->has(kHelp)) {
+        printOut(colorizeUsage());
+        return ExitStatus::Ok;
+    }
+    if (cl->operands().size() != 1)
+        return usageError(command, QStringLiteral("give exactly one FILE"));
+    if (cl->has(kHtml) && cl->has(kRtf))
+        return usageError(command, QStringLiteral("--html and --rtf exclude each other"));
+    if (cl->has(kCommandChar) && cl->value(kCommandChar).size() != 1)
+        return usageError(command, QStringLiteral("--command-char takes one character"));
+    if (cl->has(kOut) && cl->value(kOut).isEmpty())
+        return usageError(command, QStringLiteral("-o needs a file name"));
+    ToolSettings settings;
+    if (!readSettings(*cl, &settings))
+        return ExitStatus::Error;
+    if (cl->has(kCommandChar))
+        settings.commandCharacter = cl->value(kCommandChar);
+
+    const QString file = cl->operands().front();
+    QByteArray content;
+    if (!readInput(file, &content, &error)) {
+        reportError(displayName(file), error);
+        return ExitStatus::Error;
+    }
+    const QString text = editorTextOf(content);
+    const auto painted = colorizeAll(text, settings.commandCharacter);
+    const QByteArray bytes = cl->has(kRtf) ? writeRichText(text, painted, settings)
+                                           : writeHtml(text, painted, settings, titleOf(file));
+    const QString out = cl->has(kOut) ? cl->value(kOut) : QStringLiteral("-");
+    if (!writeOutput(out, bytes, &error)) {
+        reportError(out, error);
+        return ExitStatus::Error;
+    }
+    return ExitStatus::Ok;
+}
+
+} // namespace zarn::cli
