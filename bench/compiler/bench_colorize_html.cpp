@@ -49,6 +49,17 @@ void BM_WriteHtml(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// The colorizer's share of the first figure.
+void BM_PaintOnly(benchmark::State& state)
+{
+    const QString& text = script();
+    for (auto _ : state) {
+        const auto painted = zarn::cli::colorizeAll(text, settings().commandCharacter);
+        benchmark::DoNotOptimize(painted.data());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 // The bound for the writer: the text turned into UTF-8 once, with no markup.
 void BM_BoundToUtf8(benchmark::State& state)
 {
@@ -63,6 +74,7 @@ void BM_BoundToUtf8(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ColorizeHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundToUtf8)->Unit(benchmark::kMillisecond);
 

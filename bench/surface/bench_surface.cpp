@@ -1,4 +1,5 @@
 #include "app/frmmain.h"
+#include "colorizer/colorizecommands.h"
 #include "colorizer/colorscan.h"
 #include "common/scriptgen.h"
 #include "platform/rtfmain.h"
@@ -48,6 +49,17 @@ long residentKB()
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// A program folder with the help file, for a real main window.
+struct ProgramDir {
+    QTemporaryDir dir;
+    ProgramDir()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Help"));
+        QFile help(dir.filePath(QStringLiteral("Help/00CPhelp.txt")));
+        help.open(QIODevice::WriteOnly);
+    }
+};
 
 void BM_LoadFile10MB(benchmark::State& state)
 {
@@ -222,17 +234,86 @@ BENCHMARK(BM_Baseline_KeyPressQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::
 // The whole window: each key is recorded in the undo history.
 void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Help"));
-    QFile help(dir.filePath(QStringLiteral("Help/00CPhelp.txt")));
-    help.open(QIODevice::WriteOnly);
-    help.close();
+    ProgramDir dir;
     zarn::ScriptedPrompter prompter;
-    zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
+    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(10 * kMB) } });
     main.rtf()->setFocus();
     typeInTheMiddle(state, *main.rtf(), &main);
 }
 BENCHMARK(BM_KeyPressRecordingUndo10MB)->Unit(benchmark::kMicrosecond);
+
+// Colorize All in the offscreen window, beside loading the same script.
+void BM_ColorizeAllWindow1MB(benchmark::State& state)
+{
+    ProgramDir dir;
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(kMB) } });
+    main.resize(800, 600);
+    main.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        zarn::ColorizeIt(main, 1, main.rtf()->textLength());
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ColorizeAllWindow1MB)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWindow1MB(benchmark::State& state)
+{
+    ProgramDir dir;
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), {} });
+    main.resize(800, 600);
+    main.show();
+    const QString path = scriptFile(kMB);
+    for (auto _ : state) {
+        main.rtf()->LoadFile(path);
+        main.formatAsPlainText();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_LoadWindow1MB)->Unit(benchmark::kMillisecond);
+
+// Typing right after a Colorize All: every token is its own format run.
+void BM_KeyPressAfterColorize(benchmark::State& state)
+{
+    ProgramDir dir;
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(state.range(0) * kMB) } });
+    zarn::ColorizeIt(main, 1, main.rtf()->textLength());
+    main.rtf()->setFocus();
+    typeInTheMiddle(state, *main.rtf(), &main);
+}
+BENCHMARK(BM_KeyPressAfterColorize)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The bare widget holding the same colours: what formatting alone costs a key.
+void BM_Baseline_KeyPressColouredQPlainTextEdit(benchmark::State& state)
+{
+    const QString& text = script(state.range(0) * kMB);
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QPlainTextEdit w;
+    w.setPlainText(plain);
+    std::vector<int> breaksBefore(size_t(text.size()) + 1);
+    for (qsizetype i = 0, n = 0; i <= text.size(); ++i) {
+        breaksBefore[size_t(i)] = int(n);
+        if (i < text.size() && text[i] == QLatin1Char('\n'))
+            ++n;
+    }
+    QTextCursor c(w.document());
+    c.beginEditBlock();
+    for (const auto& span : tokenRuns(text)) {
+        QTextCharFormat f;
+        f.setForeground(QColor::fromRgb(span.color));
+        const int a = span.start, b = span.start + span.length;
+        c.setPosition(a - breaksBefore[size_t(a)]);
+        c.setPosition(b - breaksBefore[size_t(b)], QTextCursor::KeepAnchor);
+        c.mergeCharFormat(f);
+    }
+    c.endEditBlock();
+    typeInTheMiddle(state, w);
+}
+BENCHMARK(BM_Baseline_KeyPressColouredQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_MemoryLoaded10MB(benchmark::State& state)
 {

@@ -15,7 +15,8 @@ QString compiledMessage(const QString& outputPath)
     return QStringLiteral("Compiled Version Saved As:\r\n\r\n") + outputPath;
 }
 
-CompileJob prepareCompile(QStringView editorText, const QString& activeFileName, const CompileOptions& options)
+CompileJob prepareCompile(
+    QStringView editorText, const QString& activeFileName, const CompileOptions& options)
 {
     CompileJob job;
     if (editorText.isEmpty()) {

@@ -32,6 +32,7 @@ struct CompileJob {
 
 // The empty-text refusal comes before the no-path one. `editorText` is the
 // editor's Text (CR LF breaks); `activeFileName` is empty for a document never saved.
-CompileJob prepareCompile(QStringView editorText, const QString& activeFileName, const CompileOptions& options);
+CompileJob prepareCompile(
+    QStringView editorText, const QString& activeFileName, const CompileOptions& options);
 
 } // namespace zarn::compiler

@@ -22,7 +22,10 @@ constexpr bool endsLine(char16_t c)
 }
 
 // Tabs count as the spaces they become.
-constexpr bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+constexpr bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 Marker markerOf(QStringView line)
 {

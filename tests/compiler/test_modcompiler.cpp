@@ -73,7 +73,8 @@ const CompileCase kCases[] = {
         u"/a/b\r\n/c\n/d\r\n\r\n" },
     { "lone LF does not end a line", u"/~ a\n/* b", kNeither, u"\r\n" },
     { "CR CR LF is an empty line between", u"/a\r\r\nb\r\n/*", kNeither, u"/ab\r\n\r\n" },
-    { "characters beyond Latin-1 pass through", u"/echo {\u03a9}\r\n/*", kNeither, u"/echo {\u03a9}\r\n\r\n" },
+    { "characters beyond Latin-1 pass through", u"/echo {\u03a9}\r\n/*", kNeither,
+        u"/echo {\u03a9}\r\n\r\n" },
 };
 
 TEST(CompileScript, Rules)
@@ -119,7 +120,9 @@ TEST(EncodeCompiled, Cp1252WhenItFitsElseUtf8)
 {
     const EncodingCase cases[] = {
         { "ASCII", u"/a\r\n\r\n", QByteArray("/a\r\n\r\n") },
-        { "Windows-1252", u"/echo {caf\u00e9 \u20ac5}\r\n", QByteArray("/echo {caf\xe9 \x80" "5}\r\n") },
+        { "Windows-1252", u"/echo {caf\u00e9 \u20ac5}\r\n",
+            QByteArray("/echo {caf\xe9 \x80"
+                       "5}\r\n") },
         { "one character beyond", u"\u00e9\u03a9\r\n", QByteArray("\xc3\xa9\xce\xa9\r\n") },
         { "astral", u"\U0001F600\r\n", QByteArray("\xf0\x9f\x98\x80\r\n") },
     };
