@@ -183,10 +183,6 @@ void frmMain::buildMenus()
         {}, true, [this] { updateTogglePanels(); });
     addMenuItem(
         about, QStringLiteral("mnuHelp"), QStringLiteral("Help And Info"), {}, [this] { mnuHelp_Click(); });
-    installColorizerCommands(*this);
-    installBracerCommands(*this);
-    installCompilerCommands(*this);
-
     const QStyle* st = style();
     addToolButton(QStringLiteral("NewFile"), QStringLiteral("New File"),
         st->standardIcon(QStyle::SP_FileIcon), [this] { mnuNew_Click(); });
@@ -194,6 +190,9 @@ void frmMain::buildMenus()
         st->standardIcon(QStyle::SP_DialogOpenButton), [this] { mnuOpen_Click(); });
     addToolButton(QStringLiteral("SaveAs"), QStringLiteral("Save File As..."),
         st->standardIcon(QStyle::SP_DialogSaveButton), [this] { mnuSaveAs_Click(); });
+    installColorizerCommands(*this);
+    installBracerCommands(*this);
+    installCompilerCommands(*this);
 }
 
 QMenu* frmMain::menu(const QString& name) const

@@ -139,6 +139,7 @@ rtfMain::rtfMain(QWidget* parent)
     setAcceptDrops(false);
     setTabChangesFocus(false);
     setAccessibleName(QStringLiteral("Editor"));
+    setAutoFillBackground(true); // the wrap margin takes the background colour
     connect(document(), &QTextDocument::contentsChange, this, &rtfMain::onContentsChange);
 }
 
@@ -491,6 +492,7 @@ void rtfMain::setBackColor(ColorValue c)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, toQColor(c));
+    p.setColor(QPalette::Window, toQColor(c)); // the wrap margin beside the text
     setPalette(p);
 }
 
