@@ -9,11 +9,7 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script()
-{
-    static const QString s = zarnbench::generateScript(kScriptSize);
-    return s;
-}
+const QString& script() { return zarnbench::script(kScriptSize); }
 
 // Bytes are counted as script characters (the size of the file on disk).
 void BM_ScanColorizeAll(benchmark::State& state)

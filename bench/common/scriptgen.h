@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <iterator>
+#include <map>
 #include <random>
 
 namespace zarnbench {
@@ -39,6 +40,16 @@ inline QString generateScript(qsizetype size, unsigned seed = 7)
         s += QLatin1String("\r\n");
     }
     return s;
+}
+
+// One generated script per size, made on first use and kept for the run.
+inline const QString& script(qsizetype size)
+{
+    static std::map<qsizetype, QString> cache;
+    auto it = cache.find(size);
+    if (it == cache.end())
+        it = cache.emplace(size, generateScript(size)).first;
+    return it->second;
 }
 
 } // namespace zarnbench

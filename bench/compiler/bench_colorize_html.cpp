@@ -9,11 +9,7 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script()
-{
-    static const QString s = zarnbench::generateScript(kScriptSize);
-    return s;
-}
+const QString& script() { return zarnbench::script(kScriptSize); }
 
 const zarn::cli::ToolSettings& settings()
 {

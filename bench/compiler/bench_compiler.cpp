@@ -8,11 +8,7 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script()
-{
-    static const QString s = zarnbench::generateScript(kScriptSize);
-    return s;
-}
+const QString& script() { return zarnbench::script(kScriptSize); }
 
 // Throughput is counted in script characters (the size of the file on disk).
 void BM_CompileScript(benchmark::State& state)

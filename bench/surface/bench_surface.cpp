@@ -21,14 +21,7 @@ namespace {
 
 constexpr qsizetype kMB = 1024 * 1024;
 
-const QString& script(qsizetype size)
-{
-    static std::map<qsizetype, QString> cache;
-    auto it = cache.find(size);
-    if (it == cache.end())
-        it = cache.emplace(size, zarnbench::generateScript(size)).first;
-    return it->second;
-}
+using zarnbench::script;
 
 QString scriptFile(qsizetype size)
 {

@@ -54,14 +54,10 @@ ExitStatus checkOne(const QString& file, bool skipNotes, bool prefixCounts)
 ExitStatus runCheckBracers(const QStringList& args)
 {
     const QString command = kCommand.toString();
-    QString error;
-    const auto cl = CommandLine::parse(args, kOptions, &error);
+    ExitStatus done = ExitStatus::Ok;
+    const auto cl = parseCommand(args, kOptions, command, checkBracersUsage(), &done);
     if (!cl)
-        return usageError(command, error);
-    if (cl->has(kHelp)) {
-        printOut(checkBracersUsage());
-        return ExitStatus::Ok;
-    }
+        return done;
     const QStringList& files = cl->operands();
     if (files.isEmpty())
         return usageError(command, QStringLiteral("no FILE given"));

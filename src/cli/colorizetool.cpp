@@ -60,14 +60,10 @@ QString titleOf(const QString& file)
 ExitStatus runColorize(const QStringList& args)
 {
     const QString command = kCommand.toString();
-    QString error;
-    const auto cl = CommandLine::parse(args, kOptions, &error);
+    ExitStatus done = ExitStatus::Ok;
+    const auto cl = parseCommand(args, kOptions, command, colorizeUsage(), &done);
     if (!cl)
-        return usageError(command, error);
-    if (cl->has(kHelp)) {
-        printOut(colorizeUsage());
-        return ExitStatus::Ok;
-    }
+        return done;
     if (cl->operands().size() != 1)
         return usageError(command, QStringLiteral("give exactly one FILE"));
     if (cl->has(kHtml) && cl->has(kRtf))
@@ -84,6 +80,7 @@ ExitStatus runColorize(const QStringList& args)
 
     const QString file = cl->operands().front();
     QByteArray content;
+    QString error;
     if (!readInput(file, &content, &error)) {
         reportError(displayName(file), error);
         return ExitStatus::Error;

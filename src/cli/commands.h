@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/commandline.h"
 #include "cli/terminal.h"
 
 #include <QString>
@@ -19,6 +20,11 @@ QString checkBracersUsage();
 
 // Reports a bad command line with a pointer to the command's help.
 ExitStatus usageError(const QString& command, const QString& reason);
+
+// Parses a command's own arguments. Nullopt when the command is done already:
+// "--help" printed `usage` (status Ok), or a bad option was reported (Error).
+std::optional<CommandLine> parseCommand(const QStringList& args, std::span<const OptionDef> known,
+    const QString& command, const QString& usage, ExitStatus* done);
 
 // The worse of two statuses: an error outranks findings.
 constexpr ExitStatus worse(ExitStatus a, ExitStatus b)

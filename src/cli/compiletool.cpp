@@ -97,14 +97,10 @@ bool readOptions(const CommandLine& cl, compiler::CompileOptions* options)
 ExitStatus runCompile(const QStringList& args)
 {
     const QString command = kCommand.toString();
-    QString error;
-    const auto cl = CommandLine::parse(args, kOptions, &error);
+    ExitStatus done = ExitStatus::Ok;
+    const auto cl = parseCommand(args, kOptions, command, compileUsage(), &done);
     if (!cl)
-        return usageError(command, error);
-    if (cl->has(kHelp)) {
-        printOut(compileUsage());
-        return ExitStatus::Ok;
-    }
+        return done;
     const QStringList& files = cl->operands();
     if (files.isEmpty())
         return usageError(command, QStringLiteral("no FILE given"));

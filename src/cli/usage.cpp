@@ -62,6 +62,23 @@ QString checkBracersUsage()
                           "Exit status 1 when a bracer is unmatched, 2 on an error.\n");
 }
 
+std::optional<CommandLine> parseCommand(const QStringList& args, std::span<const OptionDef> known,
+    const QString& command, const QString& usage, ExitStatus* done)
+{
+    QString error;
+    auto cl = CommandLine::parse(args, known, &error);
+    if (!cl) {
+        *done = usageError(command, error);
+        return std::nullopt;
+    }
+    if (cl->has(u"--help")) {
+        printOut(usage);
+        *done = ExitStatus::Ok;
+        return std::nullopt;
+    }
+    return cl;
+}
+
 ExitStatus usageError(const QString& command, const QString& reason)
 {
     printErr(QStringLiteral("zarn %1: %2\nTry 'zarn %1 --help'.\n").arg(command, reason));
