@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace zarn {
@@ -571,6 +572,18 @@ void frmMain::applySavedGeometry()
         px.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
     move(px.topLeft());
     resize(px.size() - frameExtra);
+}
+
+// The frame's size is known only once the window is on screen: the saved
+// size is the frame's, so apply it again then.
+void frmMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    applySavedGeometry();
+    QTimer::singleShot(0, this, [this] { applySavedGeometry(); });
 }
 
 // ---- close --------------------------------------------------------------

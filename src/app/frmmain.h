@@ -104,6 +104,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +141,7 @@ private:
     QMap<QString, QPointer<QWidget>> m_toolWindows;
     bool m_loaded = false;
     bool m_closing = false;
+    bool m_shownOnce = false;
     std::optional<QRectF> m_fileGeometry; // twips, as read from the settings file
 };
 

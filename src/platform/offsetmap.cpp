@@ -46,12 +46,32 @@ QTextBlock OffsetMap::blockForOffset(int offset) const
     int q = std::clamp(offset - int(qint64(offset) * (blocks - 1) / std::max(total, 1)), 0, maxPos);
     int previous = -1;
     bool damped = false;
+    QTextBlock b = m_doc->findBlock(q);
+    int number = b.blockNumber();
+    int start = b.position() + number;
     for (int round = 0; round < 64; ++round) {
-        const QTextBlock b = m_doc->findBlock(q);
-        const int start = startOffset(b);
-        if (offset >= start && (offset < start + b.length() + 1 || !b.next().isValid()))
+        const int span = b.length() + 1; // its text and the two break characters
+        if (offset >= start && offset < start + span)
             return b;
-        int next = std::clamp(offset - b.blockNumber(), 0, maxPos);
+        // Near enough: step to the neighbour (keeping count of where it
+        // starts) instead of a new look-up.
+        constexpr int kWalk = 256;
+        if (offset >= start + span && offset - start < kWalk) {
+            const QTextBlock next = b.next();
+            if (!next.isValid())
+                return b;
+            b = next;
+            ++number;
+            start += span;
+            continue;
+        }
+        if (offset < start && start - offset < kWalk && number > 0) {
+            b = b.previous();
+            --number;
+            start -= b.length() + 1;
+            continue;
+        }
+        int next = std::clamp(offset - number, 0, maxPos);
         if (next == previous)
             damped = true;
         if (damped)
@@ -60,6 +80,9 @@ QTextBlock OffsetMap::blockForOffset(int offset) const
             next += offset > start ? 1 : -1;
         previous = q;
         q = std::clamp(next, 0, maxPos);
+        b = m_doc->findBlock(q);
+        number = b.blockNumber();
+        start = b.position() + number;
     }
     // Not reached on any text seen so far; a plain search over block numbers.
     int lo = 0;

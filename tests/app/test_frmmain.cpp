@@ -274,6 +274,26 @@ TEST_F(MainWindowTest, CloseWritesTheSettingsFile)
     EXPECT_EQ(again->recentFiles().at(0), QStringLiteral("/tmp/a&b.txt"));
 }
 
+TEST_F(MainWindowTest, WindowPlaceSurvivesSaveLoadSave)
+{
+    const auto lines = [](const QByteArray& ini) {
+        QList<QByteArray> out;
+        for (const QByteArray& l : ini.split('\n'))
+            if (l.startsWith("Main"))
+                out << l;
+        return out;
+    };
+    dir.write(QStringLiteral("Zarn_Edit.ini"),
+        "MainTop=1234\r\nMainLeft=2000\r\nMainHeight=6007\r\nMainWidth=9001\r\n");
+    start()->close();
+    const QByteArray first = TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini")));
+    start()->close();
+    const QByteArray second = TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini")));
+    ASSERT_EQ(lines(first).size(), 4);
+    EXPECT_EQ(lines(first), lines(second));
+    EXPECT_TRUE(first.contains("MainLeft=1995\r\n")) << "2000 twips is 133.3 pixels";
+}
+
 TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndTheCloseGoesOn)
 {
     QDir(dir.path()).mkdir(QStringLiteral("Zarn_Edit.ini"));
