@@ -15,7 +15,6 @@ StatusBar::StatusBar(int panels, QWidget* parent)
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setMinimumWidth(48);
         label->setAlignment(Qt::AlignCenter);
-        label->setAccessibleName(QStringLiteral("Panel %1").arg(i));
         label->installEventFilter(this);
         // Panel 1 takes the spare width, as a progress or message area.
         addPermanentWidget(label, i == 1 ? 1 : 0);

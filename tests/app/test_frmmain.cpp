@@ -5,9 +5,11 @@
 #include "platform/statusbar.h"
 #include "tempdir.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -318,6 +320,24 @@ TEST_F(MainWindowTest, HelpAndInfoShowsTheHelpFileOrTheNotice)
     EXPECT_TRUE(w->popUp().txtMain()->toPlainText().startsWith(QStringLiteral(
         "This should have opened up a file in your 'help' directory called 'Zarn_Edit_HELP.txt'.")));
     EXPECT_FALSE(w->popUp().txtMain()->toPlainText().contains(QLatin1Char('\n')));
+}
+
+TEST_F(MainWindowTest, MenusHaveMnemonicsAndPlainAccessibleNames)
+{
+    auto w = start();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w->menuBar());
+    ASSERT_TRUE(bar);
+    QStringList names;
+    for (int i = 0; i < bar->childCount(); ++i)
+        names << bar->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList { "File", "Edit", "Tools", "Options", "About" }));
+    EXPECT_EQ(w->menu(QStringLiteral("mnuFile"))->title(), QStringLiteral("&File"));
+    QStringList file;
+    for (QAction* a : w->menu(QStringLiteral("mnuFile"))->actions())
+        if (!a->isSeparator() && a->isVisible())
+            file << a->text() + QLatin1Char('|') + a->shortcut().toString();
+    EXPECT_EQ(
+        file, (QStringList { "New|Ctrl+N", "Open File...|Ctrl+O", "Save|Ctrl+S", "Save As...|", "Exit|" }));
 }
 
 TEST_F(MainWindowTest, StatusPanelsFollowTheToggles)

@@ -306,3 +306,81 @@ TEST(RtfMainGeometry, RightMarginNarrowsTheWrapWidth)
 }
 
 } // namespace
+
+namespace {
+
+using zarntest::TempDir;
+
+// Bytes in, the same bytes out: encoding and break style are kept.
+TEST(RtfMainFiles, PlainFilesSaveBackAsTheyCame)
+{
+    const QByteArray cases[] = {
+        QByteArray("caf\xe9 /action {x}\r\nline two\r\n"), // Windows-1252, CR LF
+        QByteArray("utf \xc3\xa9\nlf only\n"), // UTF-8, LF
+        QByteArray("\xef\xbb\xbf"
+                   "bom\rcr\r"), // UTF-8 with BOM, CR
+        QByteArray("undefined \x81\x8d\x8f\x90\x9d bytes"),
+    };
+    TempDir dir;
+    rtfMain w;
+    for (const QByteArray& bytes : cases) {
+        const QString path = dir.write(QStringLiteral("in.txt"), bytes);
+        ASSERT_TRUE(w.LoadFile(path).ok);
+        const QString out = dir.file(QStringLiteral("out.txt"));
+        ASSERT_TRUE(w.SaveFile(out, rtfMain::SaveType::Plain).ok);
+        EXPECT_EQ(TempDir::read(out), bytes);
+    }
+}
+
+TEST(RtfMainFiles, Cp1252DocumentGainingOtherCharactersSavesAsUtf8)
+{
+    TempDir dir;
+    rtfMain w;
+    ASSERT_TRUE(w.LoadFile(dir.write(QStringLiteral("a.txt"), "caf\xe9")).ok);
+    w.setSelStart(w.textLength());
+    w.setSelText(QStringLiteral(" \u20ac \u4e2d"));
+    const QString out = dir.file(QStringLiteral("b.txt"));
+    ASSERT_TRUE(w.SaveFile(out, rtfMain::SaveType::Plain).ok);
+    EXPECT_EQ(TempDir::read(out), QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe4\xb8\xad"));
+}
+
+TEST(RtfMainFiles, RichTextKeepsColoursThroughSaveAndLoad)
+{
+    TempDir dir;
+    rtfMain w;
+    w.setText(QStringLiteral("/action {x}\r\nsecond"));
+    w.select(0, 7);
+    w.setSelColor(zarn::colorValue(200, 10, 20));
+    w.setSelBold(true);
+    const QString path = dir.file(QStringLiteral("s.rtf"));
+    ASSERT_TRUE(w.SaveFile(path, rtfMain::SaveType::Rich).ok);
+    EXPECT_TRUE(TempDir::read(path).startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+    rtfMain back;
+    ASSERT_TRUE(back.LoadFile(path).ok);
+    EXPECT_EQ(back.text(), w.text());
+    back.select(0, 7);
+    EXPECT_EQ(back.selColor(), zarn::colorValue(200, 10, 20));
+    EXPECT_EQ(back.selBold(), true);
+    back.select(7, 4);
+    EXPECT_EQ(back.selBold(), false);
+}
+
+TEST(RtfMainFiles, FailuresSayWhyAndLeaveTheContentAlone)
+{
+    TempDir dir;
+    rtfMain w;
+    w.setText(QStringLiteral("keep me"));
+    QSignalSpy change(&w, &rtfMain::Change);
+    const auto missing = w.LoadFile(dir.file(QStringLiteral("nothing.txt")));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.isEmpty());
+    const auto folder = w.LoadFile(dir.path());
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(w.text(), QStringLiteral("keep me"));
+    EXPECT_EQ(change.count(), 0);
+    const auto save = w.SaveFile(dir.path(), rtfMain::SaveType::Plain);
+    EXPECT_FALSE(save.ok);
+    EXPECT_FALSE(save.error.isEmpty());
+}
+
+} // namespace
