@@ -37,8 +37,11 @@ QString StatusBar::panelText(int index) const
 
 void StatusBar::setPanelText(int index, const QString& text)
 {
-    if (QLabel* p = panel(index))
-        p->setText(text);
+    QLabel* p = panel(index);
+    if (!p || p->text() == text)
+        return;
+    p->setText(text);
+    emit PanelTextChanged(index, text);
 }
 
 bool StatusBar::panelEnabled(int index) const

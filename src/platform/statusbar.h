@@ -26,6 +26,7 @@ public:
 
 signals:
     void PanelClick(int index);
+    void PanelTextChanged(int index, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

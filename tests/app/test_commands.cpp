@@ -103,6 +103,29 @@ TEST_F(CommandTest, ColorizeSelectionMayPaintTheCharacterAfterIt)
     EXPECT_EQ(painted[5], 2) << "the procedure run ends one past the range";
 }
 
+TEST_F(CommandTest, LongRunShowsItsProgressThenClearsIt)
+{
+    rtf().setText(QStringLiteral("{x").repeated(30000)); // one run per bracer
+    QStringList shown;
+    QObject::connect(
+        w->statusBarPanels(), &StatusBar::PanelTextChanged, [&shown](int index, const QString& text) {
+            if (index == 1)
+                shown << text;
+        });
+    w->action(QStringLiteral("mnuColorize"))->trigger();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_TRUE(shown.last().isEmpty());
+    int last = -1;
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        ASSERT_TRUE(shown[i].startsWith(QStringLiteral("Colorizing... "))) << shown[i].toStdString();
+        ASSERT_TRUE(shown[i].endsWith(QLatin1Char('%')));
+        const int percent = shown[i].mid(14).chopped(1).toInt();
+        EXPECT_GT(percent, last);
+        last = percent;
+    }
+    EXPECT_LE(last, 100);
+}
+
 TEST_F(CommandTest, ColorizeWithNothingToDoChangesNothing)
 {
     rtf().setText(QStringLiteral("abc"));
