@@ -57,6 +57,7 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+        case QEvent::Close: // closing waits for the check; Escape ends it
             return true;
         default:
             return false;
