@@ -2,6 +2,8 @@
 
 #include "codepage.h"
 
+#include <QStringDecoder>
+
 namespace zarn {
 
 namespace {
@@ -35,7 +37,9 @@ QString decodeBytes(const QByteArray& bytes, PlainTextFormat& format)
     if (codepage::isValidUtf8(body)) {
         format.encoding = PlainTextFormat::Encoding::Utf8;
         format.bom = bom;
-        return QString::fromUtf8(body);
+        // fromUtf8 would drop a second BOM too; only the first is the mark.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(body);
     }
     // A BOM before invalid UTF-8 stays as bytes, so saving gives them back.
     format.encoding = PlainTextFormat::Encoding::Cp1252;

@@ -35,6 +35,7 @@ const DecodeCase kDecodeCases[] = {
     { "lone cr before crlf", "a\r\r\nb", u"a\n\nb", { Enc::Utf8, false, Brk::Cr }, false },
     { "utf8 with bom", "\xEF\xBB\xBFh\xC3\xA9\r\n", u"h\u00E9\n", { Enc::Utf8, true, Brk::CrLf }, true },
     { "bom only", "\xEF\xBB\xBF", u"", { Enc::Utf8, true, Brk::CrLf }, true },
+    { "second bom is text", "\xEF\xBB\xBF\xEF\xBB\xBFx\n", u"\uFEFFx\n", { Enc::Utf8, true, Brk::Lf }, true },
     { "invalid utf8 is cp1252", "caf\xE9 \x80\r\n", u"caf\u00E9 \u20AC\n", { Enc::Cp1252, false, Brk::CrLf },
         true },
     { "overlong is cp1252", "\xC0\xAF", u"\u00C0\u00AF", { Enc::Cp1252, false, Brk::CrLf }, true },
@@ -52,7 +53,7 @@ TEST(PlainText, DecodeAndSaveBack)
         SCOPED_TRACE(c.name);
         PlainTextFormat f { Enc::Cp1252, true, Brk::Cr }; // must be overwritten
         const QString text = zarn::decodePlainText(c.bytes, &f);
-        EXPECT_EQ(text, QString::fromUtf16(c.text));
+        EXPECT_EQ(text, QStringView(c.text).toString());
         EXPECT_EQ(show(f), show(c.format));
         if (c.savesIdentically) {
             PlainTextFormat again = f;
@@ -86,7 +87,7 @@ TEST(PlainText, Encode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlainTextFormat f = c.in;
-        const QString text = QString::fromUtf16(c.text);
+        const QString text = QStringView(c.text).toString();
         EXPECT_EQ(zarn::encodePlainText(text, &f), c.bytes);
         EXPECT_EQ(show(f), show(c.out));
         PlainTextFormat back;
@@ -107,7 +108,7 @@ TEST(PlainText, TextFilesKeepTheirBreaks)
         { "k=\xE9\r\n", u"k=\u00E9\r\n" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zarn::decodeTextFile(c.bytes), QString::fromUtf16(c.text));
+        EXPECT_EQ(zarn::decodeTextFile(c.bytes), QStringView(c.text).toString());
 }
 
 } // namespace
