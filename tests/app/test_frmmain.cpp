@@ -109,6 +109,7 @@ struct FlowCase {
     bool changed;
     MsgAnswer answer;
     bool carriedOut; // the command went ahead
+    enum class SaveAs { Cancelled, Succeeds, Fails } saveAs = SaveAs::Cancelled; // after Yes
 };
 
 TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
@@ -118,6 +119,8 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
         { "new no", Command::New, true, MsgAnswer::No, true },
         { "new cancel", Command::New, true, MsgAnswer::Cancel, false },
         { "new yes", Command::New, true, MsgAnswer::Yes, false },
+        { "new yes saved", Command::New, true, MsgAnswer::Yes, false, FlowCase::SaveAs::Succeeds },
+        { "new yes save fails", Command::New, true, MsgAnswer::Yes, false, FlowCase::SaveAs::Fails },
         { "open no", Command::Open, true, MsgAnswer::No, true },
         { "open cancel", Command::Open, true, MsgAnswer::Cancel, false },
         { "open yes", Command::Open, true, MsgAnswer::Yes, false },
@@ -128,6 +131,8 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
         { "close no", Command::Close, true, MsgAnswer::No, true },
         { "close cancel", Command::Close, true, MsgAnswer::Cancel, false },
         { "close yes", Command::Close, true, MsgAnswer::Yes, false },
+        { "close yes saved", Command::Close, true, MsgAnswer::Yes, false, FlowCase::SaveAs::Succeeds },
+        { "close yes save fails", Command::Close, true, MsgAnswer::Yes, false, FlowCase::SaveAs::Fails },
     };
     const QString other = dir.write(QStringLiteral("other.txt"), "other text");
     for (const auto& c : cases) {
@@ -138,10 +143,16 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
             type(*w, QStringLiteral("x"));
         prompter.reset();
         prompter.answer(c.answer);
-        if (c.changed && c.answer == MsgAnswer::Yes)
-            prompter.answerFile(std::nullopt); // the Save As that Yes runs is cancelled
-        else
+        const QString savedAs = dir.file(QStringLiteral("saved.txt"));
+        QFile::remove(savedAs);
+        if (!(c.changed && c.answer == MsgAnswer::Yes))
             prompter.answerFile(FileDialogAnswer { other, 3 });
+        else if (c.saveAs == FlowCase::SaveAs::Succeeds)
+            prompter.answerFile(FileDialogAnswer { savedAs, 1 });
+        else if (c.saveAs == FlowCase::SaveAs::Fails)
+            prompter.answerFile(FileDialogAnswer { dir.path(), 1 }); // a folder cannot be written
+        else
+            prompter.answerFile(std::nullopt);
         bool closed = false;
         switch (c.command) {
         case Command::New:
@@ -158,7 +169,18 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
             break;
         }
         const auto msgs = prompter.messages();
-        EXPECT_EQ(msgs.size() == 1 && msgs[0].prompt == kUnsaved, c.changed) << c.name;
+        const bool failureShown = c.saveAs == FlowCase::SaveAs::Fails;
+        EXPECT_EQ(msgs.size(), c.changed ? (failureShown ? 2 : 1) : 0) << c.name;
+        EXPECT_EQ(!msgs.isEmpty() && msgs[0].prompt == kUnsaved, c.changed) << c.name;
+        if (failureShown && msgs.size() == 2)
+            EXPECT_TRUE(msgs[1].prompt.startsWith(QStringLiteral("Unable to save the file"))) << c.name;
+        if (c.saveAs == FlowCase::SaveAs::Succeeds) {
+            EXPECT_EQ(TempDir::read(savedAs), QByteArray("xmine")) << c.name;
+            EXPECT_FALSE(w->sDocumentChanged) << c.name << ": saved, though the command was not carried out";
+            EXPECT_EQ(w->sActiveFileName, savedAs) << c.name;
+        }
+        if (failureShown)
+            EXPECT_TRUE(w->sDocumentChanged) << c.name;
         if (c.changed) {
             EXPECT_EQ(msgs[0].style, MsgStyle::YesNoCancelWarning) << c.name;
             EXPECT_EQ(msgs[0].title, QStringLiteral("eep!")) << c.name;
