@@ -230,12 +230,21 @@ int rtfMain::textLength() const
 
 void rtfMain::replaceContent(const QString& newlineText, const std::vector<RichRun>* runs)
 {
+    // One whole-text edit stands for the replacement, however many steps
+    // the document takes to build it.
+    const bool tracking = m_tracking;
+    QString before;
+    if (tracking)
+        before = m_shadow.toString();
+    m_tracking = false;
     {
         Quiet quiet(this);
         const QTextCharFormat typing = currentCharFormat();
         if (!runs) {
             setPlainText(newlineText);
         } else {
+            // Appending run by run leaves the document's fragment tree
+            // nothing to split, unlike formatting a finished text.
             document()->clear();
             QTextCursor c(document());
             c.beginEditBlock();
@@ -246,6 +255,12 @@ void rtfMain::replaceContent(const QString& newlineText, const std::vector<RichR
         }
         setCurrentCharFormat(typing);
         m_textCacheValid = false;
+    }
+    m_tracking = tracking;
+    if (tracking) {
+        const QString raw = document()->toRawText();
+        m_edits.push_back({ 0, std::move(before), int(raw.size()) });
+        m_shadow.assign(raw);
     }
     emitChange();
 }
