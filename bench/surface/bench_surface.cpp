@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -307,6 +308,24 @@ void BM_Baseline_KeyPressColouredQPlainTextEdit(benchmark::State& state)
     typeInTheMiddle(state, w);
 }
 BENCHMARK(BM_Baseline_KeyPressColouredQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// A coloured script saved as rich text and opened again: every token its own run.
+void BM_LoadColouredRtf1MB(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coloured.rtf"));
+    {
+        zarn::rtfMain w;
+        w.setText(script(kMB));
+        w.applyColorRuns(tokenRuns(script(kMB)));
+        w.SaveFile(path, zarn::rtfMain::SaveType::Rich);
+    }
+    zarn::rtfMain w;
+    for (auto _ : state)
+        w.LoadFile(path);
+    state.counters["rtf_MB"] = double(QFileInfo(path).size()) / kMB;
+}
+BENCHMARK(BM_LoadColouredRtf1MB)->Unit(benchmark::kMillisecond);
 
 void BM_MemoryLoaded10MB(benchmark::State& state)
 {
