@@ -42,10 +42,14 @@ public:
     InputGate() { QCoreApplication::instance()->installEventFilter(this); }
     ~InputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool escaped() const { return m_escaped; }
+    // Open while a report box asks: it needs the keyboard and mouse.
+    void setOpen(bool open) { m_open = open; }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
+        if (m_open)
+            return false;
         switch (e->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
@@ -66,6 +70,7 @@ protected:
 
 private:
     bool m_escaped = false;
+    bool m_open = false;
 };
 
 bool reportUnmatched(rtfMain& rtf, int at)
@@ -97,7 +102,12 @@ bool checkWithProgress(rtfMain& rtf, int q, const QString& text, bracers::CheckR
         }
         return !gate.escaped();
     };
-    const auto report = [&](int i0) { return reportUnmatched(rtf, q + i0); };
+    const auto report = [&](int i0) {
+        gate.setOpen(true);
+        const bool goOn = reportUnmatched(rtf, q + i0);
+        gate.setOpen(false);
+        return goOn;
+    };
     return bracers::checkBracersLiteral(text, examine, report, &counts);
 }
 

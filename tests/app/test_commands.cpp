@@ -270,6 +270,42 @@ TEST_F(CommandTest, EscapeEndsAShownCheckLikeCancel)
     EXPECT_FALSE(rtf().locked());
 }
 
+// A report box shown during a shown check must still get the user's keys.
+class TypingPrompter : public ScriptedPrompter {
+public:
+    QWidget* target = nullptr;
+    bool keyArrived = false;
+    MsgAnswer message(const QString& prompt, MsgStyle style, const QString& title) override
+    {
+        QTest::keyClick(target, Qt::Key_Z);
+        QCoreApplication::processEvents();
+        return ScriptedPrompter::message(prompt, style, title);
+    }
+};
+
+class KeyCatcher : public QWidget {
+public:
+    bool* arrived = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { *arrived = true; }
+};
+
+TEST_F(CommandTest, ReportBoxesOfAShownCheckStillGetInput)
+{
+    TypingPrompter typing;
+    KeyCatcher box;
+    box.arrived = &typing.keyArrived;
+    typing.target = &box;
+    w->setChecked(QStringLiteral("mnuSelTxtBracerCheckFlag"), true);
+    rtf().setText(QStringLiteral("a(b"));
+    rtf().select(0, 3);
+    typing.answer(MsgAnswer::Cancel);
+    CheckSelectedBracers(*w);
+    ASSERT_EQ(typing.messages().size(), 1);
+    EXPECT_TRUE(typing.keyArrived);
+}
+
 TEST_F(CommandTest, CheckWithoutSelectionAsksForOne)
 {
     rtf().setText(QStringLiteral("{"));
