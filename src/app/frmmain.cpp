@@ -32,11 +32,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString failureText(const QString& what, const QString& path, const QString& reason)
-{
-    return what + kCrLf + path + kCrLf + kCrLf + reason;
-}
-
 // Menu captions show "&" literally.
 QString escapeAmpersands(QString s)
 {
@@ -315,7 +310,7 @@ bool frmMain::loadDocument(const QString& path)
 {
     const rtfMain::FileResult r = m_rtf->LoadFile(path);
     if (!r.ok) {
-        MsgBox(failureText(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
+        MsgBox(failureMessage(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
         return false;
     }
@@ -332,7 +327,7 @@ bool frmMain::saveDocument(const QString& path, const QString& title)
     const auto type = isRichTextName(title) ? rtfMain::SaveType::Rich : rtfMain::SaveType::Plain;
     const rtfMain::FileResult r = m_rtf->SaveFile(path, type);
     if (!r.ok) {
-        MsgBox(failureText(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
+        MsgBox(failureMessage(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
         return false;
     }
@@ -622,7 +617,7 @@ void frmMain::SaveSettings()
     const QByteArray bytes = m_settings->SaveSettings(m_settingsTarget->snapshot(frameTwips()));
     QString error;
     if (!filestore::writeFileAtomically(settingsPath(), bytes, &error))
-        MsgBox(failureText(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
+        MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));
 }
 

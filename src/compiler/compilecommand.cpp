@@ -22,8 +22,7 @@ void CompileScript(frmMain& main)
     }
     QString error;
     if (!filestore::writeFileAtomically(job.outputPath, job.bytes, &error)) {
-        MsgBox(QStringLiteral("Unable to write the compiled script") + QStringLiteral("\r\n") + job.outputPath
-                + QStringLiteral("\r\n\r\n") + error,
+        MsgBox(failureMessage(QStringLiteral("Unable to write the compiled script"), job.outputPath, error),
             MsgStyle::Ok, kRefusalTitle);
         return;
     }

@@ -3,6 +3,8 @@
 #include "codepage.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 
 namespace zarn {
 
@@ -108,6 +110,30 @@ QString normalizeBreaks(const QString& s)
         }
     }
     out.truncate(d - out.data());
+    return out;
+}
+
+QString withCrLf(std::initializer_list<QStringView> pieces, QChar separator)
+{
+    qsizetype size = 0;
+    for (QStringView piece : pieces)
+        size += piece.size() + piece.count(separator);
+    QString out(size, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (QStringView piece : pieces) {
+        const char16_t* p = piece.utf16();
+        const char16_t* const end = p + piece.size();
+        while (p < end) {
+            const char16_t* stop = std::find(p, end, char16_t(separator.unicode()));
+            std::memcpy(d, p, size_t(stop - p) * sizeof(char16_t));
+            d += stop - p;
+            if (stop == end)
+                break;
+            *d++ = u'\r';
+            *d++ = u'\n';
+            p = stop + 1;
+        }
+    }
     return out;
 }
 

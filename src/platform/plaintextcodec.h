@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <initializer_list>
 
 namespace zarn {
 
@@ -28,6 +30,9 @@ QByteArray encodePlainText(const QString& text, PlainTextFormat* format);
 
 // Every CR LF, lone CR and lone LF as one '\n', in one pass.
 QString normalizeBreaks(const QString& text);
+
+// The pieces joined, each `separator` written as CR LF, in one pass.
+QString withCrLf(std::initializer_list<QStringView> pieces, QChar separator = u'\n');
 
 // Text files the program reads itself (settings, help): UTF-8 when valid,
 // else Windows-1252. Line breaks are left as they are.

@@ -25,6 +25,11 @@ Prompter* setPrompter(Prompter* p)
     return old;
 }
 
+QString failureMessage(const QString& what, const QString& path, const QString& reason)
+{
+    return what + QStringLiteral("\r\n") + path + QStringLiteral("\r\n\r\n") + reason;
+}
+
 MsgAnswer MsgBox(const QString& prompt, MsgStyle style, const QString& title)
 {
     return prompter().message(prompt, style, title.isEmpty() ? kAppTitle : title);

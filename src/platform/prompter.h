@@ -56,6 +56,9 @@ Prompter& prompter();
 // Installs `p` (not owned) and returns the previous one.
 Prompter* setPrompter(Prompter* p);
 
+// The program's failure report: what failed, the path, then the reason.
+QString failureMessage(const QString& what, const QString& path, const QString& reason);
+
 // The message box: a box without a title of its own carries "Zarn_Edit".
 MsgAnswer MsgBox(const QString& prompt, MsgStyle style = MsgStyle::Ok, const QString& title = kAppTitle);
 

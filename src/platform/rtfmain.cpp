@@ -60,29 +60,6 @@ ColorValue toValue(const QColor& c)
     return colorValue(c.red(), c.green(), c.blue());
 }
 
-// Raw text (given in up to two pieces) with each paragraph break as CR LF.
-QString withCrLf(QStringView first, QStringView second = {})
-{
-    const qsizetype breaks = first.count(kParagraph) + second.count(kParagraph);
-    QString out(first.size() + second.size() + breaks, Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (QStringView piece : { first, second }) {
-        const char16_t* p = piece.utf16();
-        const char16_t* const end = p + piece.size();
-        while (p < end) {
-            const char16_t* stop = std::find(p, end, char16_t(QChar::ParagraphSeparator));
-            std::memcpy(d, p, size_t(stop - p) * sizeof(char16_t));
-            d += stop - p;
-            if (stop == end)
-                break;
-            *d++ = u'\r';
-            *d++ = u'\n';
-            p = stop + 1;
-        }
-    }
-    return out;
-}
-
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -217,7 +194,8 @@ QString rtfMain::text() const
 {
     if (!m_textCacheValid) {
         // The tracked copy is already at hand; the document would build one first.
-        m_textCache = m_tracking ? withCrLf(m_shadow.front(), m_shadow.back()) : withCrLf(document()->toRawText());
+        m_textCache = m_tracking ? withCrLf({ m_shadow.front(), m_shadow.back() }, kParagraph)
+                                 : withCrLf({ document()->toRawText() }, kParagraph);
         m_textCacheValid = true;
     }
     return m_textCache;
@@ -363,7 +341,7 @@ void rtfMain::setSelLength(int length)
 
 QString rtfMain::selText() const
 {
-    return withCrLf(textCursor().selectedText());
+    return withCrLf({ textCursor().selectedText() }, kParagraph);
 }
 
 void rtfMain::setSelText(const QString& s)
