@@ -463,8 +463,10 @@ void frmMain::storeColors(const std::array<ColorValue, 8>& colors)
 
 frmPopUp& frmMain::popUp()
 {
-    if (!m_popUp)
+    if (!m_popUp) {
         m_popUp = new frmPopUp(this);
+        registerToolWindow(QStringLiteral("frmPopUp"), m_popUp);
+    }
     return *m_popUp;
 }
 
@@ -591,14 +593,9 @@ bool frmMain::QueryUnload()
     static const char* const order[]
         = { "frmColorPicker", "frmToolsAnsiProcs", "frmToolsCmdProcPicker", "frmToolsAscChar", "dlgSetTabs",
               "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker" };
-    for (const char* name : order) {
-        if (QString::fromLatin1(name) == QLatin1String("frmPopUp")) {
-            if (m_popUp)
-                m_popUp->close();
-        } else if (QWidget* w = m_toolWindows.value(QString::fromLatin1(name))) {
+    for (const char* name : order)
+        if (QWidget* w = m_toolWindows.value(QString::fromLatin1(name)))
             w->close();
-        }
-    }
     return true;
 }
 

@@ -289,7 +289,10 @@ TEST_F(MainWindowTest, CloseWritesTheSettingsFile)
     auto w = start();
     w->fncRecentFiles(QStringLiteral("/tmp/a&b.txt"));
     EXPECT_EQ(w->action(QStringLiteral("mnuRecentFiles0"))->text(), QStringLiteral("/tmp/a&&b.txt"));
+    w->mnuHelp_Click();
+    ASSERT_TRUE(w->popUp().isVisible());
     EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->popUp().isVisible()) << "the viewer closes with the main window";
     const QByteArray ini = TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini")));
     EXPECT_TRUE(ini.startsWith("[Colors]\r\n"));
     EXPECT_TRUE(ini.contains("RecentFileName=/tmp/a&b.txt\r\n"));
