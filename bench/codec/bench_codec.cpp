@@ -1,4 +1,4 @@
-#include "platform/rtfcodec.h"
+#include "document/rtfcodec.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

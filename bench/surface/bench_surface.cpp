@@ -3,7 +3,7 @@
 #include "colorizer/colorscan.h"
 #include "common/scriptgen.h"
 #include "platform/rtfmain.h"
-#include "platform/scriptedprompter.h"
+#include "scriptedprompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/recentfiles.h"
 #include "app/undoring.h"
-#include "platform/colorvalue.h"
+#include "document/colorvalue.h"
 #include "platform/commondialog.h"
 
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textedit.h"
+#include "document/textedit.h"
 
 #include <QString>
 #include <array>

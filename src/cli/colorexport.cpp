@@ -1,6 +1,6 @@
 #include "colorexport.h"
 
-#include "platform/rtfcodec.h"
+#include "document/rtfcodec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "cli/toolsettings.h"
 #include "colorizer/colorscan.h"
-#include "platform/richdocument.h"
+#include "document/richdocument.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "scriptreader.h"
 
-#include "platform/plaintextcodec.h"
-#include "platform/rtfcodec.h"
+#include "document/plaintextcodec.h"
+#include "document/rtfcodec.h"
 
 namespace zarn::cli {
 

@@ -1,6 +1,6 @@
 #include "terminal.h"
 
-#include "platform/filestore.h"
+#include "document/filestore.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/colorvalue.h"
+#include "document/colorvalue.h"
 
 #include <QDialog>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "app/frmmain.h"
 #include "compiler/compilejob.h"
-#include "platform/filestore.h"
+#include "document/filestore.h"
 #include "platform/prompter.h"
 #include "platform/rtfmain.h"
 

@@ -1,6 +1,6 @@
 #include "modcompiler.h"
 
-#include "platform/codepage.h"
+#include "document/codepage.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorvalue.h"
+#include "document/colorvalue.h"
 
 #include <QString>
 

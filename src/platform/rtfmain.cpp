@@ -1,7 +1,7 @@
 #include "rtfmain.h"
 
-#include "filestore.h"
-#include "rtfcodec.h"
+#include "document/filestore.h"
+#include "document/rtfcodec.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "colorvalue.h"
-#include "gapbuffer.h"
-#include "offsetmap.h"
-#include "plaintextcodec.h"
-#include "richdocument.h"
-#include "textedit.h"
+#include "document/colorvalue.h"
+#include "document/gapbuffer.h"
+#include "document/offsetmap.h"
+#include "document/plaintextcodec.h"
+#include "document/richdocument.h"
+#include "document/textedit.h"
 
 #include <QPlainTextEdit>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "modload.h"
 
-#include "platform/plaintextcodec.h"
+#include "document/plaintextcodec.h"
 #include "settings/settingsvalue.h"
 
 #include <QStringView>

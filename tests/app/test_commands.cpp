@@ -7,10 +7,10 @@
 #include "colorizer/colorizecommands.h"
 #include "colorizer/colorscan.h"
 #include "compiler/compilejob.h"
-#include "platform/filestore.h"
+#include "document/filestore.h"
 #include "platform/rtfmain.h"
-#include "platform/scriptedprompter.h"
 #include "platform/statusbar.h"
+#include "scriptedprompter.h"
 #include "tempdir.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 #include "app/frmpopup.h"
 #include "platform/rtfmain.h"
-#include "platform/scriptedprompter.h"
 #include "platform/statusbar.h"
+#include "scriptedprompter.h"
 #include "tempdir.h"
 
 #include <QAccessible>

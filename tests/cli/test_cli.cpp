@@ -2,7 +2,7 @@
 #include "cli/scriptreader.h"
 #include "cli/toolsettings.h"
 #include "compiler/compilejob.h"
-#include "platform/rtfcodec.h"
+#include "document/rtfcodec.h"
 #include "runzarn.h"
 #include "support/tempdir.h"
 

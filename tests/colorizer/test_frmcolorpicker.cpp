@@ -1,7 +1,7 @@
 #include "colorizer/colorpickerhost.h"
 #include "colorizer/colorsample.h"
 #include "colorizer/frmcolorpicker.h"
-#include "platform/scriptedprompter.h"
+#include "scriptedprompter.h"
 
 #include <QAccessible>
 #include <QApplication>

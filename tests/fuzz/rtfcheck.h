@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtfcodec.h"
+#include "document/rtfcodec.h"
 
 #include <QByteArray>
 #include <QStringList>

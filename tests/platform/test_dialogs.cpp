@@ -1,7 +1,7 @@
 #include "platform/commondialog.h"
 #include "platform/qtprompter.h"
-#include "platform/scriptedprompter.h"
 #include "platform/statusbar.h"
+#include "scriptedprompter.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -22,7 +22,7 @@ struct RichFormat {
 };
 
 struct RichRun {
-    int start = 0;  // offset into RichDocument::text
+    int start = 0; // offset into RichDocument::text
     int length = 0;
     RichFormat format;
 

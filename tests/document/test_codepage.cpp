@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "document/codepage.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,5 +1,5 @@
+#include "document/rtfcodec.h"
 #include "fuzz/rtfcheck.h"
-#include "platform/rtfcodec.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -133,7 +133,7 @@ TEST(RtfRead, RefusesWhatIsNotRichText)
 
 QByteArray fixture(const QString& name)
 {
-    QFile f(zarntest::testData("platform/fixtures/rtf/" + name));
+    QFile f(zarntest::testData("document/fixtures/rtf/" + name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

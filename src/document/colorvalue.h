@@ -12,8 +12,17 @@ constexpr ColorValue colorValue(int r, int g, int b)
 {
     return ColorValue(r & 0xff) | (ColorValue(g & 0xff) << 8) | (ColorValue(b & 0xff) << 16);
 }
-constexpr int redOf(ColorValue c) { return int(c & 0xff); }
-constexpr int greenOf(ColorValue c) { return int((c >> 8) & 0xff); }
-constexpr int blueOf(ColorValue c) { return int((c >> 16) & 0xff); }
+constexpr int redOf(ColorValue c)
+{
+    return int(c & 0xff);
+}
+constexpr int greenOf(ColorValue c)
+{
+    return int((c >> 8) & 0xff);
+}
+constexpr int blueOf(ColorValue c)
+{
+    return int((c >> 16) & 0xff);
+}
 
 } // namespace zarn

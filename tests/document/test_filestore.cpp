@@ -1,4 +1,4 @@
-#include "platform/filestore.h"
+#include "document/filestore.h"
 #include "support/tempdir.h"
 
 #include <QDir>

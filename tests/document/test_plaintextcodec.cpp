@@ -1,4 +1,4 @@
-#include "platform/plaintextcodec.h"
+#include "document/plaintextcodec.h"
 
 #include <gtest/gtest.h>
 

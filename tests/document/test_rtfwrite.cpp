@@ -1,5 +1,5 @@
+#include "document/rtfcodec.h"
 #include "fuzz/rtfcheck.h"
-#include "platform/rtfcodec.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
