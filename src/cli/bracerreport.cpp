@@ -24,45 +24,55 @@ bool isNoteLine(QStringView line)
 
 } // namespace
 
+BracerPlace PlaceFinder::at(int offset)
+{
+    for (; m_at < offset && m_at < m_text.size(); ++m_at) {
+        if (m_text[m_at] == u'\n') {
+            ++m_line;
+            m_column = 1;
+        } else if (!m_text[m_at].isLowSurrogate()) {
+            ++m_column;
+        }
+    }
+    return { m_line, m_column, offset < m_text.size() ? m_text[offset] : QChar() };
+}
+
 std::vector<BracerPlace> placesOf(QStringView text, const std::vector<int>& offsets)
 {
     std::vector<BracerPlace> places;
     places.reserve(offsets.size());
-    int line = 1;
-    int column = 1;
-    qsizetype at = 0;
-    for (int offset : offsets) {
-        for (; at < offset && at < text.size(); ++at) {
-            if (text[at] == u'\n') {
-                ++line;
-                column = 1;
-            } else if (!text[at].isLowSurrogate()) {
-                ++column;
-            }
-        }
-        places.push_back({ line, column, offset < text.size() ? text[offset] : QChar() });
-    }
+    PlaceFinder finder(text);
+    for (int offset : offsets)
+        places.push_back(finder.at(offset));
     return places;
 }
 
 QString withoutNoteBracers(QStringView text)
 {
     QString out = text.toString();
-    QChar* const data = out.data();
+    blankNoteBracers(out);
+    return out;
+}
+
+// Blanking only ever turns a bracer into a space, which changes neither a
+// note line's start nor whether a backslash comes before a bracer.
+void blankNoteBracers(QString& text)
+{
+    QChar* const data = text.data();
+    const QStringView view(text);
     qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
+    while (start <= view.size()) {
+        qsizetype end = view.indexOf(u'\n', start);
         if (end < 0)
-            end = text.size();
-        const bool note = isNoteLine(text.sliced(start, end - start));
+            end = view.size();
+        const bool note = isNoteLine(view.sliced(start, end - start));
         for (qsizetype i = start; i < end; ++i) {
-            const bool escaped = i > 0 && text[i - 1] == u'\\';
-            if (isBracer(text[i].unicode()) && (note || escaped))
+            const bool escaped = i > 0 && data[i - 1] == u'\\';
+            if (isBracer(data[i].unicode()) && (note || escaped))
                 data[i] = u' ';
         }
         start = end + 1;
     }
-    return out;
 }
 
 } // namespace zarn::cli

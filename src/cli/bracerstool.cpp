@@ -18,6 +18,8 @@ constexpr OptionDef kOptions[] = {
     { kHelp, false },
 };
 
+constexpr qsizetype kReportPiece = 64 * 1024;
+
 // The summary's three count lines, without its opening line.
 QStringList countLines(const bracers::CheckResult& r)
 {
@@ -25,27 +27,45 @@ QStringList countLines(const bracers::CheckResult& r)
     return lines.mid(lines.size() - 3);
 }
 
-ExitStatus checkOne(const QString& file, bool skipNotes, bool prefixCounts)
+// Printed in pieces: a script of bracers alone reports every character.
+bool printReport(
+    const QString& name, const QString& text, const bracers::CheckResult& result, bool prefixCounts)
 {
-    QByteArray content;
-    QString error;
-    if (!readInput(file, &content, &error)) {
-        reportError(displayName(file), error);
-        return ExitStatus::Error;
-    }
-    QString text = editorTextOf(content);
-    if (skipNotes)
-        text = withoutNoteBracers(text);
-    const bracers::CheckResult result = bracers::checkBracers(text);
-    const QString name = displayName(file);
     QString report;
-    for (const BracerPlace& p : placesOf(text, result.unmatched))
+    PlaceFinder finder(text);
+    for (int offset : result.unmatched) {
+        const BracerPlace p = finder.at(offset);
         report
             += QStringLiteral("%1:%2:%3: unmatched '%4'\n").arg(name).arg(p.line).arg(p.column).arg(p.bracer);
+        if (report.size() >= kReportPiece) {
+            if (!printOutOrReport(report))
+                return false;
+            report.clear();
+        }
+    }
     const QString prefix = prefixCounts ? name + QStringLiteral(": ") : QString();
     for (const QString& line : countLines(result))
         report += prefix + line + u'\n';
-    printOut(report);
+    return printOutOrReport(report);
+}
+
+// Nullopt when standard output failed: the other files would fail too.
+std::optional<ExitStatus> checkOne(const QString& file, bool skipNotes, bool prefixCounts)
+{
+    QByteArray content;
+    QString error;
+    std::optional<QString> text;
+    if (readInput(file, &content, &error))
+        text = readEditorText(std::move(content), &error);
+    if (!text) {
+        reportError(displayName(file), error);
+        return ExitStatus::Error;
+    }
+    if (skipNotes)
+        blankNoteBracers(*text);
+    const bracers::CheckResult result = bracers::checkBracers(*text);
+    if (!printReport(displayName(file), *text, result, prefixCounts))
+        return std::nullopt;
     return result.unmatched.empty() ? ExitStatus::Ok : ExitStatus::Findings;
 }
 
@@ -62,8 +82,12 @@ ExitStatus runCheckBracers(const QStringList& args)
     if (files.isEmpty())
         return usageError(command, QStringLiteral("no FILE given"));
     ExitStatus status = ExitStatus::Ok;
-    for (const QString& file : files)
-        status = worse(status, checkOne(file, cl->has(kSkipNotes), files.size() > 1));
+    for (const QString& file : files) {
+        const std::optional<ExitStatus> one = checkOne(file, cl->has(kSkipNotes), files.size() > 1);
+        if (!one)
+            return ExitStatus::Error;
+        status = worse(status, *one);
+    }
     return status;
 }
 

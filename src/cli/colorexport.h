@@ -3,10 +3,13 @@
 #include "cli/toolsettings.h"
 #include "colorizer/colorscan.h"
 #include "document/richdocument.h"
+#include "document/rtfcodec.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 // The colorizer's result written out of the editor: as a web page and as
@@ -30,5 +33,22 @@ RichDocument colorizedDocument(
 // colorizedDocument written as rich text in the settings' font.
 QByteArray writeRichText(
     QStringView editorText, const std::vector<colorizer::Slot>& painted, const ToolSettings& settings);
+
+// Colorize All's result as the colorizer's token runs, starts in order: on a
+// script they take a fraction of the memory of a slot per character.
+struct TokenPaint {
+    std::vector<colorizer::ColorRun> runs;
+};
+TokenPaint colorizeTokens(QStringView editorText, QStringView commandCharacter);
+
+// Takes the output piece by piece; false stops the writer.
+using ByteSink = rtf::ByteSink;
+
+// writeHtml and writeRichText over token runs, streamed to `sink` in pieces
+// of about a megabyte; false when the sink refused one.
+bool writeHtml(QStringView editorText, const TokenPaint& paint, const ToolSettings& settings,
+    const QString& title, const ByteSink& sink);
+bool writeRichText(
+    QStringView editorText, const TokenPaint& paint, const ToolSettings& settings, const ByteSink& sink);
 
 } // namespace zarn::cli

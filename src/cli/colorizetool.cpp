@@ -55,6 +55,25 @@ QString titleOf(const QString& file)
     return file == u"-" ? displayName(file) : QFileInfo(file).fileName();
 }
 
+// Streamed as it is made: the page is several times the size of the script.
+bool writeColorized(const QString& text, const CommandLine& cl, const ToolSettings& settings,
+    const QString& file, const QString& out, QString* error)
+{
+    const TokenPaint paint = colorizeTokens(text, settings.commandCharacter);
+    Output output(out);
+    if (!output.open(error))
+        return false;
+    QString writeError;
+    const ByteSink sink = [&](QByteArrayView piece) { return output.write(piece, &writeError); };
+    const bool written = cl.has(kRtf) ? writeRichText(text, paint, settings, sink)
+                                      : writeHtml(text, paint, settings, titleOf(file), sink);
+    if (!written) {
+        *error = writeError;
+        return false;
+    }
+    return output.finish(error);
+}
+
 } // namespace
 
 ExitStatus runColorize(const QStringList& args)
@@ -79,18 +98,19 @@ ExitStatus runColorize(const QStringList& args)
         settings.commandCharacter = cl->value(kCommandChar);
 
     const QString file = cl->operands().front();
+    const QString out = cl->has(kOut) ? cl->value(kOut) : QStringLiteral("-");
+    if (refusesOverwrite(out, file, cl->value(kSettings)))
+        return ExitStatus::Error;
     QByteArray content;
     QString error;
-    if (!readInput(file, &content, &error)) {
+    std::optional<QString> text;
+    if (readInput(file, &content, &error))
+        text = readEditorText(std::move(content), &error);
+    if (!text) {
         reportError(displayName(file), error);
         return ExitStatus::Error;
     }
-    const QString text = editorTextOf(content);
-    const auto painted = colorizeAll(text, settings.commandCharacter);
-    const QByteArray bytes = cl->has(kRtf) ? writeRichText(text, painted, settings)
-                                           : writeHtml(text, painted, settings, titleOf(file));
-    const QString out = cl->has(kOut) ? cl->value(kOut) : QStringLiteral("-");
-    if (!writeOutput(out, bytes, &error)) {
+    if (!writeColorized(*text, *cl, settings, file, out, &error)) {
         reportError(out, error);
         return ExitStatus::Error;
     }

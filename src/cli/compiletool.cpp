@@ -3,6 +3,7 @@
 #include "cli/scriptreader.h"
 #include "cli/toolsettings.h"
 #include "compiler/compilejob.h"
+#include "document/codepage.h"
 
 namespace zarn::cli {
 
@@ -25,19 +26,28 @@ constexpr OptionDef kOptions[] = {
     { kHelp, false },
 };
 
+constexpr qsizetype kWarningPiece = 64 * 1024;
+constexpr qsizetype kOutputPiece = 1024 * 1024;
+
 struct CompileRequest {
     compiler::CompileOptions options;
     QString out; // empty: beside each FILE
+    QString settings; // the settings file read, if any
     bool strict = false;
 };
 
-// Gathered into one write: a long script may warn on thousands of lines.
+// Gathered into few writes: a long script may warn on every line.
 void warn(const QString& file, const compiler::CompileDiagnostics& d)
 {
     const QString name = displayName(file);
     QString text;
-    for (int line : d.droppedTextLines)
+    for (int line : d.droppedTextLines) {
         text += QStringLiteral("%1:%2: text outside any command, dropped\n").arg(name).arg(line);
+        if (text.size() >= kWarningPiece) {
+            printErr(text);
+            text.clear();
+        }
+    }
     if (d.unclosedCommandLine)
         text += QStringLiteral("%1:%2: command not closed with /* before the end, left out\n")
                     .arg(name)
@@ -46,28 +56,65 @@ void warn(const QString& file, const compiler::CompileDiagnostics& d)
         printErr(text);
 }
 
-ExitStatus compileOne(const QString& file, const CompileRequest& request)
+// prepareCompile's result, but the script's text is let go before the
+// output is encoded, and the bytes go out in pieces: a large script costs its
+// text and then the compiled text, never both beside the encoded bytes. The
+// tool always has a name, so only the empty-text refusal applies.
+bool compileFile(
+    const QString& file, const CompileRequest& request, compiler::CompileResult* result, QString* error)
 {
     QByteArray content;
+    std::optional<QString> text;
+    if (readInput(file, &content, error))
+        text = readEditorText(std::move(content), error);
+    if (!text)
+        return false;
+    if (text->isEmpty()) {
+        *error = compiler::kEmptyTextMessage;
+        return false;
+    }
+    *result = compiler::CompileScript(*text, request.options);
+    return true;
+}
+
+// compiler::encodeCompiled, piece by piece; a piece never splits a pair.
+bool writeCompiled(const QString& out, const QString& compiled, QString* error)
+{
+    const bool cp1252 = codepage::fitsCp1252(compiled);
+    Output output(out);
+    if (!output.open(error))
+        return false;
+    for (qsizetype at = 0; at < compiled.size();) {
+        qsizetype n = std::min(kOutputPiece, compiled.size() - at);
+        if (at + n < compiled.size() && compiled[at + n - 1].isHighSurrogate())
+            --n;
+        const QStringView piece = QStringView(compiled).sliced(at, n);
+        if (!output.write(cp1252 ? codepage::encodeCp1252(piece) : piece.toUtf8(), error))
+            return false;
+        at += n;
+    }
+    return output.finish(error);
+}
+
+ExitStatus compileOne(const QString& file, const CompileRequest& request)
+{
     QString error;
-    if (!readInput(file, &content, &error)) {
+    compiler::CompileResult result;
+    if (!compileFile(file, request, &result, &error)) {
         reportError(displayName(file), error);
         return ExitStatus::Error;
     }
-    const compiler::CompileJob job = compiler::prepareCompile(editorTextOf(content), file, request.options);
-    if (job.refused()) {
-        reportError(displayName(file), job.refusal);
-        return ExitStatus::Error;
-    }
-    warn(file, job.diagnostics);
+    warn(file, result.diagnostics);
     QString out = request.out;
     if (out.isEmpty())
-        out = file == u"-" ? file : job.outputPath;
-    if (!writeOutput(out, job.bytes, &error)) {
+        out = file == u"-" ? file : file + compiler::kOutputSuffix;
+    if (refusesOverwrite(out, file, request.settings))
+        return ExitStatus::Error;
+    if (!writeCompiled(out, result.text, &error)) {
         reportError(out, error);
         return ExitStatus::Error;
     }
-    return request.strict && !job.diagnostics.empty() ? ExitStatus::Findings : ExitStatus::Ok;
+    return request.strict && !result.diagnostics.empty() ? ExitStatus::Findings : ExitStatus::Ok;
 }
 
 // Both ticked unless the settings file given says otherwise.
@@ -113,6 +160,7 @@ ExitStatus runCompile(const QStringList& args)
             return usageError(command, QStringLiteral("-o needs a file name"));
     }
     request.strict = cl->has(kStrict);
+    request.settings = cl->value(kSettings);
     if (!readOptions(*cl, &request.options))
         return ExitStatus::Error;
     ExitStatus status = ExitStatus::Ok;

@@ -5,17 +5,27 @@
 
 namespace zarn::cli {
 
+std::optional<QString> readEditorText(QByteArray content, QString* error)
+{
+    if (rtf::isRtf(content)) {
+        std::optional<QString> text = rtf::readText(content, error);
+        content = QByteArray();
+        if (!text)
+            return std::nullopt;
+        // Only '\n' breaks a paragraph there; a CR read from the file stays.
+        if (text->contains(u'\n'))
+            *text = withCrLf({ *text });
+        return text;
+    }
+    QString text = decodeTextFile(content);
+    content = QByteArray();
+    return crLfBreaks(std::move(text));
+}
+
 QString editorTextOf(const QByteArray& content)
 {
-    QString text;
-    std::optional<RichDocument> doc;
-    if (rtf::isRtf(content))
-        doc = rtf::read(content);
-    if (doc)
-        text = std::move(doc->text);
-    else
-        text = decodePlainText(content, nullptr);
-    return withCrLf({ text });
+    QString error;
+    return readEditorText(content, &error).value_or(QString());
 }
 
 } // namespace zarn::cli

@@ -1,7 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace zarn::filestore {
+class AtomicWriter;
+}
 
 // The tool's files and streams. "-" names standard input as a FILE and
 // standard output as an OUT.
@@ -13,13 +20,40 @@ enum class ExitStatus { Ok = 0, Findings = 1, Error = 2 };
 // How a FILE is named in messages.
 QString displayName(const QString& file);
 
+// Names from the command line whose bytes were not UTF-8: they are refused
+// with that reason instead of being looked up under a mangled name.
+void setUndecodedNames(const QStringList& names);
+
+// Files and standard input alike: at most 1 GiB, regular files only.
 bool readInput(const QString& file, QByteArray* bytes, QString* error);
 // Files are replaced atomically; standard output gets the bytes in one write.
 bool writeOutput(const QString& out, const QByteArray& bytes, QString* error);
 
-void printOut(const QString& text);
+// True, and reported, when writing OUT would replace `input` (a FILE,
+// standard input included) or the settings file read.
+bool refusesOverwrite(const QString& out, const QString& input, const QString& settings);
+
+// A command's result written as it is made: to standard output, or to a
+// file replaced only once all of it is written, and left alone on failure.
+class Output {
+public:
+    explicit Output(const QString& out);
+    ~Output();
+    bool open(QString* error);
+    bool write(QByteArrayView bytes, QString* error);
+    bool finish(QString* error);
+
+private:
+    QString m_out;
+    std::unique_ptr<filestore::AtomicWriter> m_file;
+};
+
+// False when standard output did not take the text.
+bool printOut(const QString& text);
 void printErr(const QString& text);
 // "zarn: WHAT: REASON" on standard error.
 void reportError(const QString& what, const QString& reason);
+// printOut, reporting a failure; false then.
+bool printOutOrReport(const QString& text);
 
 } // namespace zarn::cli

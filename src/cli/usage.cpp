@@ -72,8 +72,7 @@ std::optional<CommandLine> parseCommand(const QStringList& args, std::span<const
         return std::nullopt;
     }
     if (cl->has(u"--help")) {
-        printOut(usage);
-        *done = ExitStatus::Ok;
+        *done = printOutOrReport(usage) ? ExitStatus::Ok : ExitStatus::Error;
         return std::nullopt;
     }
     return cl;

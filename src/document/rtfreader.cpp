@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 #include <unordered_map>
 
 namespace zarn::rtf {
@@ -97,9 +96,10 @@ struct PendingRun {
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes)
+    Reader(QByteArrayView bytes, bool withRuns)
         : m_p(bytes.data())
-        , m_end(bytes.data() + std::min(bytes.size(), kMaxInput))
+        , m_end(bytes.data() + bytes.size())
+        , m_withRuns(withRuns)
     {
         if (m_p < m_end && *m_p == '{')
             ++m_p; // the bottom of the stack is the document group
@@ -107,11 +107,12 @@ public:
         m_stack.emplace_back();
         // Pictures can make most of a file; beyond this the buffers grow.
         const size_t guess = std::min(size_t(m_end - m_p), kMaxReserve);
-        m_text.reserve(guess);
-        m_runs.reserve(guess / 16);
+        m_text.resize(qsizetype(guess));
+        if (m_withRuns)
+            m_runs.reserve(guess / 16);
     }
 
-    RichDocument read();
+    std::optional<RichDocument> read(QString* error);
 
 private:
     Group& top() { return m_stack.back(); }
@@ -137,8 +138,18 @@ private:
     void addAscii(const char* s, qsizetype n);
     void beginRun()
     {
-        if (m_runs.empty() || !(m_runs.back().chars == top().chars))
-            m_runs.push_back({ int(m_text.size()), top().chars });
+        if (m_withRuns && (m_runs.empty() || !(m_runs.back().chars == top().chars)))
+            m_runs.push_back({ int(m_size), top().chars });
+    }
+    // Room for `n` more units at the end of the text, which grows into a
+    // QString directly so the finished text is not copied.
+    char16_t* extend(qsizetype n)
+    {
+        if (m_size + n > m_text.size())
+            m_text.resize(std::max(m_size + n, 2 * m_text.size()));
+        char16_t* at = reinterpret_cast<char16_t*>(m_text.data()) + m_size;
+        m_size += n;
+        return at;
     }
     void flushBytes();
     int codePageOf(int font) const;
@@ -150,15 +161,18 @@ private:
 
     const char* m_p;
     const char* m_end;
+    bool m_withRuns;
     std::vector<Group> m_stack;
     size_t m_overflow = 0; // groups opened past kMaxDepth
     bool m_done = false;
+    bool m_binaryPastEnd = false;
     int m_docCodePage = 1252;
     int m_defaultFont = -1;
     int m_unicodeSkipLeft = 0;
     QByteArray m_pending; // code-page bytes not yet decoded
-    std::u16string m_text;
-    size_t m_lastParEnd = 0;
+    QString m_text; // m_size units in use
+    qsizetype m_size = 0;
+    qsizetype m_lastParEnd = 0;
     std::vector<PendingRun> m_runs;
     std::unordered_map<int, FontEntry> m_fonts;
     FontInProgress m_font;
@@ -168,17 +182,25 @@ private:
     QString m_cachedFontName;
 };
 
-RichDocument Reader::read()
+std::optional<RichDocument> Reader::read(QString* error)
 {
     while (m_p < m_end && !m_done)
         step();
+    if (m_binaryPastEnd) {
+        if (error)
+            *error = QStringLiteral("binary data runs past the end of the file");
+        return std::nullopt;
+    }
     flushBytes();
     // The paragraph mark that ends the last paragraph opens no new line.
-    if (m_lastParEnd > 0 && m_lastParEnd == m_text.size())
-        m_text.pop_back();
+    if (m_lastParEnd > 0 && m_lastParEnd == m_size)
+        --m_size;
     RichDocument doc;
-    doc.text = QString(reinterpret_cast<const QChar*>(m_text.data()), qsizetype(m_text.size()));
-    doc.runs = resolveRuns();
+    if (m_withRuns)
+        doc.runs = resolveRuns();
+    m_text.truncate(m_size);
+    m_text.squeeze(); // a large block shrinks where it is
+    doc.text = std::move(m_text);
     return doc;
 }
 
@@ -468,7 +490,7 @@ void Reader::applyTextWord(WordInfo info, int param, bool hasParam)
         break;
     case Word::Par:
         addUnit(u'\n');
-        m_lastParEnd = m_text.size();
+        m_lastParEnd = m_size;
         break;
     case Word::Character:
         addUnit(info.character);
@@ -563,8 +585,14 @@ void Reader::skipText()
 
 void Reader::skipBinary(int count)
 {
-    if (count > 0)
-        m_p += std::min<qsizetype>(count, m_end - m_p);
+    if (count <= 0)
+        return;
+    if (count > m_end - m_p) {
+        m_binaryPastEnd = true;
+        m_done = true;
+        return;
+    }
+    m_p += count;
 }
 
 void Reader::addUnit(char16_t unit)
@@ -572,7 +600,7 @@ void Reader::addUnit(char16_t unit)
     switch (top().dest) {
     case Dest::Text:
         beginRun();
-        m_text.push_back(unit);
+        *extend(1) = unit;
         break;
     case Dest::FontTable:
         if (m_font.active)
@@ -586,9 +614,7 @@ void Reader::addUnit(char16_t unit)
 void Reader::addAscii(const char* s, qsizetype n)
 {
     beginRun();
-    const size_t at = m_text.size();
-    m_text.resize(at + size_t(n));
-    std::copy(s, s + n, m_text.data() + at); // widening; the range form builds a temporary
+    std::copy(s, s + n, extend(n)); // widening
 }
 
 void Reader::flushBytes()
@@ -603,7 +629,7 @@ void Reader::flushBytes()
         m_font.entry.name += s;
     } else if (dest == Dest::Text && !s.isEmpty()) {
         beginRun();
-        m_text.append(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+        std::copy_n(s.utf16(), s.size(), extend(s.size()));
     }
 }
 
@@ -662,7 +688,7 @@ std::vector<RichRun> Reader::resolveRuns()
 {
     std::vector<RichRun> runs;
     runs.reserve(m_runs.size());
-    const int total = int(m_text.size());
+    const int total = int(m_size);
     for (size_t i = 0; i < m_runs.size(); ++i) {
         const int start = m_runs[i].start;
         const int end = std::min(i + 1 < m_runs.size() ? m_runs[i + 1].start : total, total);
@@ -679,9 +705,14 @@ std::vector<RichRun> Reader::resolveRuns()
 
 } // namespace
 
-RichDocument readDocument(QByteArrayView bytes)
+std::optional<RichDocument> readDocument(QByteArrayView bytes, bool withRuns, QString* error)
 {
-    return Reader(bytes).read();
+    if (bytes.size() > kMaxInput) {
+        if (error)
+            *error = QStringLiteral("larger than 1 GiB");
+        return std::nullopt;
+    }
+    return Reader(bytes, withRuns).read(error);
 }
 
 } // namespace zarn::rtf

@@ -1,6 +1,7 @@
 #include "rtfwriter.h"
 
 #include "codepage.h"
+#include "rtfcodec.h"
 #include "rtfwords.h"
 
 #include <QHash>
@@ -16,6 +17,9 @@ namespace zarn::rtf {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr size_t kPieceSize = size_t(1) << 20;
+constexpr qsizetype kSliceUnits = 64 * 1024;
+constexpr size_t kScannedColors = 32;
 constexpr bool isPlainTextUnit(char16_t c)
 {
     return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}';
@@ -34,8 +38,8 @@ struct Chars {
 };
 
 struct Piece {
-    int start;
-    int end;
+    qsizetype start;
+    qsizetype end;
     Chars chars;
 };
 
@@ -51,12 +55,16 @@ int halfPointsOf(double points)
 
 class Writer {
 public:
-    Writer(const RichDocument& doc, const RichFormat& defaults);
-    QByteArray write();
+    Writer(const RichFormat& defaults, const ByteSink& sink);
+    // `runs(visit)` hands each run to visit(start, end, format). With
+    // `remember` the first pass keeps the runs as pieces for the second (a
+    // few words a run, for documents in memory); without, the second pass
+    // asks the runs again (for sources too large to keep).
+    template <typename Runs>
+    bool write(QStringView text, const Runs& runs, bool remember, size_t expected = 0);
 
 private:
-    void collectPieces();
-    void addPiece(int start, int end, const RichFormat& format);
+    Chars charsOf(const RichFormat& format);
     int fontIndex(const QString& name);
     int colorIndex(std::optional<ColorValue> color);
     void writeHeader();
@@ -67,81 +75,106 @@ private:
     void put(char c) { m_out.push_back(c); }
     void putInt(int v);
     void putHexByte(int b);
+    void flush(size_t atLeast);
 
-    const RichDocument& m_doc;
     const RichFormat& m_defaults;
-    std::vector<Piece> m_pieces;
+    const ByteSink& m_sink;
+    bool m_failed = false;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
     int m_lastFont = 0;
     QString m_lastFontName;
+    double m_lastPoints = -1;
+    int m_lastHalfPoints = 0;
     std::vector<ColorValue> m_colors;
     std::unordered_map<ColorValue, int> m_colorIndex;
     Chars m_current;
     std::string m_out;
 };
 
-Writer::Writer(const RichDocument& doc, const RichFormat& defaults)
-    : m_doc(doc)
-    , m_defaults(defaults)
+Writer::Writer(const RichFormat& defaults, const ByteSink& sink)
+    : m_defaults(defaults)
+    , m_sink(sink)
 {
     m_fonts.append(defaults.fontName); // \deff0
     m_fontIndex.insert(defaults.fontName, 0);
     m_lastFontName = defaults.fontName;
 }
 
-QByteArray Writer::write()
+// The tables come first in the file, so a first pass over the runs fills
+// them; equal neighbours need no merging, as switching to the same
+// attributes writes nothing.
+template <typename Runs>
+bool Writer::write(QStringView text, const Runs& runs, bool remember, size_t expected)
 {
-    collectPieces();
-    m_out.reserve(size_t(m_doc.text.size()) + m_pieces.size() * 8 + 256);
+    std::vector<Piece> pieces;
+    pieces.reserve(remember ? expected : 0);
+    runs([&](qsizetype start, qsizetype end, const RichFormat& f) {
+        if (end <= start)
+            return;
+        const Chars c = charsOf(f);
+        if (!remember)
+            return;
+        if (!pieces.empty() && pieces.back().chars == c && pieces.back().end == start)
+            pieces.back().end = end;
+        else
+            pieces.push_back({ start, end, c });
+    });
+    m_out.reserve(kPieceSize + size_t(kSliceUnits) * 8);
     writeHeader();
-    const QStringView text(m_doc.text);
-    for (const Piece& p : m_pieces) {
-        switchTo(p.chars);
-        writeText(text.sliced(p.start, p.end - p.start), false);
+    const auto writePiece = [&](qsizetype start, qsizetype end, const Chars& c) {
+        switchTo(c);
+        for (qsizetype at = start; at < end && !m_failed; at += kSliceUnits) {
+            writeText(text.sliced(at, std::min(kSliceUnits, end - at)), false);
+            flush(kPieceSize);
+        }
+    };
+    if (remember) {
+        for (const Piece& p : pieces) {
+            if (m_failed)
+                break;
+            writePiece(p.start, p.end, p.chars);
+        }
+    } else {
+        runs([&](qsizetype start, qsizetype end, const RichFormat& f) {
+            if (end > start && !m_failed)
+                writePiece(start, end, charsOf(f));
+        });
     }
     // Closes the last paragraph; the reader opens no new line for it.
     put("\\par\n}\n");
-    return QByteArray(m_out.data(), qsizetype(m_out.size()));
+    flush(0);
+    return !m_failed;
 }
 
-void Writer::collectPieces()
+void Writer::flush(size_t atLeast)
 {
-    static const RichFormat gap;
-    const int n = int(m_doc.text.size());
-    int at = 0;
-    m_pieces.reserve(m_doc.runs.size() + 1);
-    for (const RichRun& r : m_doc.runs) {
-        const int start = int(std::clamp<qint64>(r.start, at, n));
-        const int end = int(std::clamp<qint64>(qint64(r.start) + r.length, start, n));
-        if (start > at)
-            addPiece(at, start, gap);
-        if (end > start)
-            addPiece(start, end, r.format);
-        at = std::max(at, end);
-    }
-    if (at < n)
-        addPiece(at, n, gap);
+    if (m_out.size() < atLeast || m_out.empty() || m_failed)
+        return;
+    m_failed = !m_sink(QByteArrayView(m_out.data(), qsizetype(m_out.size())));
+    m_out.clear();
 }
 
-void Writer::addPiece(int start, int end, const RichFormat& f)
+Chars Writer::charsOf(const RichFormat& f)
 {
     Chars c;
     c.font = fontIndex(f.fontName.isEmpty() ? m_defaults.fontName : f.fontName);
-    c.halfPoints = halfPointsOf(f.pointSize > 0 ? f.pointSize : m_defaults.pointSize);
+    const double points = f.pointSize > 0 ? f.pointSize : m_defaults.pointSize;
+    if (points != m_lastPoints) {
+        m_lastPoints = points;
+        m_lastHalfPoints = halfPointsOf(points);
+    }
+    c.halfPoints = m_lastHalfPoints;
     c.color = colorIndex(f.color);
     c.bold = f.bold;
     c.italic = f.italic;
     c.underline = f.underline;
-    if (!m_pieces.empty() && m_pieces.back().chars == c && m_pieces.back().end == start)
-        m_pieces.back().end = end;
-    else
-        m_pieces.push_back({ start, end, c });
+    return c;
 }
 
 int Writer::fontIndex(const QString& name)
 {
-    if (name == m_lastFontName)
+    if (name.isSharedWith(m_lastFontName) || name == m_lastFontName)
         return m_lastFont;
     auto it = m_fontIndex.find(name);
     if (it == m_fontIndex.end()) {
@@ -158,6 +191,12 @@ int Writer::colorIndex(std::optional<ColorValue> color)
     if (!color)
         return 0;
     const ColorValue c = *color & 0xFFFFFF;
+    // Documents have a handful of colours: a short scan beats hashing.
+    if (m_colors.size() <= kScannedColors) {
+        const auto at = std::find(m_colors.begin(), m_colors.end(), c);
+        if (at != m_colors.end())
+            return int(at - m_colors.begin()) + 1;
+    }
     auto [it, added] = m_colorIndex.try_emplace(c, int(m_colors.size()) + 1);
     if (added)
         m_colors.push_back(c);
@@ -265,7 +304,34 @@ void Writer::putHexByte(int b)
 
 QByteArray writeDocument(const RichDocument& doc, const RichFormat& defaults)
 {
-    return Writer(doc, defaults).write();
+    const auto runs = [&doc](const auto& visit) {
+        static const RichFormat gap;
+        const qsizetype n = doc.text.size();
+        qsizetype at = 0;
+        for (const RichRun& r : doc.runs) {
+            const qsizetype start = std::clamp<qint64>(r.start, at, n);
+            const qsizetype end = std::clamp<qint64>(qint64(r.start) + r.length, start, n);
+            if (start > at)
+                visit(at, start, gap);
+            visit(start, end, r.format);
+            at = std::max(at, end);
+        }
+        if (at < n)
+            visit(at, n, gap);
+    };
+    QByteArray out;
+    out.reserve(doc.text.size() + qsizetype(doc.runs.size()) * 8 + 256);
+    Writer(defaults, [&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    }).write(doc.text, runs, true, doc.runs.size() + 1);
+    return out;
+}
+
+bool writeRuns(QStringView text, const RunSource& runs, const RichFormat& defaults, const ByteSink& sink)
+{
+    const auto viaFunction = [&runs](const auto& visit) { runs(RunVisitor(visit)); };
+    return Writer(defaults, sink).write(text, viaFunction, false);
 }
 
 } // namespace zarn::rtf

@@ -2,6 +2,8 @@
 #include "cli/colorexport.h"
 #include "cli/scriptreader.h"
 #include "cli/toolsettings.h"
+#include "document/rtfcodec.h"
+#include "support/tempdir.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -83,6 +85,107 @@ TEST(WriteHtml, EncodesUtf8)
     EXPECT_TRUE(html.contains(body)) << html.constData();
 }
 
+TEST(WriteHtml, ControlCharactersShowAsPictures)
+{
+    const QString text = QStringView(u"a\0b\x01\x1f\x7f\tc\r\nd", 11).toString();
+    const QByteArray html = writeHtml(text, colorizeAll(text, u"/"), scheme(), QString());
+    EXPECT_TRUE(html.contains("<pre>a\xe2\x90\x80"
+                              "b\xe2\x90\x81\xe2\x90\x9f\xe2\x90\xa1\tc\nd</pre>"))
+        << html.constData();
+}
+
+// Scripts as the tool meets them: every kind of token, runs that paint the
+// character after them, escapes, notes, astral characters and bare CRs.
+std::vector<QString> sampleScripts()
+{
+    std::vector<QString> texts;
+    for (const char* name : { "greeter.txt", "bracers.txt", "clean.txt", "unicode-lf.txt", "greeter.rtf" })
+        texts.push_back(editorTextOf(zarntest::TempDir::read(
+            zarntest::testData(QStringLiteral("cli/fixtures/") + QLatin1String(name)))));
+    texts.push_back(QStringLiteral(
+        "@p(x) @q $1y $x;%1 %x \\$z \\@w /~ note $v\r\n/& raw\r\n\r/echo {\U0001F600$\U0001F600}"));
+    texts.push_back(QStringLiteral("$a\r\n$b\r\n@c\r\n/d"));
+    texts.push_back(QString());
+    QString big;
+    for (int i = 0; i < 3000; ++i)
+        big += texts[std::size_t(i % 6)];
+    texts.push_back(big);
+    return texts;
+}
+
+QByteArray collected(
+    const std::function<bool(const ByteSink&)>& write, int* pieces = nullptr, qsizetype* largest = nullptr)
+{
+    QByteArray out;
+    const bool ok = write([&](QByteArrayView piece) {
+        out += piece;
+        if (pieces)
+            ++*pieces;
+        if (largest)
+            *largest = std::max(*largest, piece.size());
+        return true;
+    });
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+TEST(ColorizeTokens, WritesWhatASlotPerCharacterWrites)
+{
+    const ToolSettings s = scheme();
+    for (const QString& text : sampleScripts()) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        for (const char16_t* command : { u"/", u"@", u"" }) {
+            const auto painted = colorizeAll(text, command);
+            const TokenPaint tokens = colorizeTokens(text, command);
+            EXPECT_EQ(collected([&](const ByteSink& sink) {
+                return writeHtml(text, tokens, s, QStringLiteral("t"), sink);
+            }),
+                writeHtml(text, painted, s, QStringLiteral("t")));
+            EXPECT_EQ(collected([&](const ByteSink& sink) { return writeRichText(text, tokens, s, sink); }),
+                writeRichText(text, painted, s));
+        }
+    }
+}
+
+// What the tool streams is what the document writer makes of the coloured document.
+TEST(WriteRichText, WritesWhatTheDocumentWriterWrites)
+{
+    ToolSettings s = scheme();
+    s.fontFace = QStringLiteral("Courier New");
+    zarn::RichFormat defaults;
+    defaults.fontName = s.fontFace;
+    defaults.pointSize = s.fontSize;
+    defaults.color = s.colors[std::size_t(Slot::Regular)];
+    for (const QString& text : sampleScripts()) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const auto painted = colorizeAll(text, u"/");
+        EXPECT_EQ(
+            writeRichText(text, painted, s), zarn::rtf::write(colorizedDocument(text, painted, s), defaults));
+    }
+}
+
+TEST(ColorExport, StreamsInBoundedPiecesAndStopsWhenTheSinkFails)
+{
+    const ToolSettings s = scheme();
+    const QString text = sampleScripts().back().repeated(20);
+    const TokenPaint tokens = colorizeTokens(text, u"/");
+    const std::function<bool(const ByteSink&)> writers[] = {
+        [&](const ByteSink& sink) { return writeHtml(text, tokens, s, QString(), sink); },
+        [&](const ByteSink& sink) { return writeRichText(text, tokens, s, sink); },
+    };
+    for (const auto& write : writers) {
+        int pieces = 0;
+        qsizetype largest = 0;
+        const QByteArray whole = collected(write, &pieces, &largest);
+        EXPECT_GT(whole.size(), 8 * text.size() / 10);
+        EXPECT_GT(pieces, 2);
+        EXPECT_LE(largest, qsizetype(2) << 20);
+        int calls = 0;
+        EXPECT_FALSE(write([&](QByteArrayView) { return ++calls, false; }));
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 TEST(ColorizedDocument, OneRunPerColourWithoutCarriageReturns)
 {
     const QString text = QStringLiteral("/a\r\nb;\r\n");
@@ -118,11 +221,20 @@ TEST(EditorTextOf, PlainAndRichTextWithCrLfBreaks)
         { "caf\xc3\xa9", u"caf\u00e9" },
         { "caf\xe9", u"caf\u00e9" }, // not UTF-8: Windows-1252
         { "{\\rtf1\\ansi {\\b x}\\par y\\'e9}", u"x\r\ny\u00e9" },
+        { QByteArray("\xff\xfe"
+                     "a\0\n\0b\0",
+              8),
+            u"a\r\nb" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content.toStdString());
         EXPECT_EQ(editorTextOf(c.content), QString::fromUtf16(c.expected));
+        QString error;
+        EXPECT_EQ(readEditorText(c.content, &error), QString::fromUtf16(c.expected));
     }
+    QString error;
+    EXPECT_FALSE(readEditorText("{\\rtf1 a\\bin9 b}", &error));
+    EXPECT_EQ(error, "binary data runs past the end of the file");
 }
 
 TEST(LoadToolSettings, DefaultsThenTheFile)

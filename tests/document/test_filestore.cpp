@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,16 @@ public:
     }
     bool ok() const { return m_ok; }
 
+    // Takes every free page, so that any file growing past its own fails.
+    void fill() const
+    {
+        QFile filler(m_dir + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) { }
+    }
+
 private:
     QString m_dir;
     bool m_ok = false;
@@ -130,6 +141,10 @@ TEST_F(FileStore, WritesAndReadsBack)
 TEST_F(FileStore, ReadFailuresSayWhy)
 {
     QDir(dir.path()).mkdir("folder");
+    const QString fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(native(fifo).constData(), 0600), 0);
+    const QString huge = dir.write("huge.txt", {});
+    ASSERT_EQ(::truncate(native(huge).constData(), (off_t(1) << 30) + 1), 0);
     const struct {
         QString path;
         const char* reason;
@@ -137,6 +152,9 @@ TEST_F(FileStore, ReadFailuresSayWhy)
         { dir.file("missing.txt"), "not found" },
         { dir.file("folder"), "is a directory" },
         { dir.file("no/such/folder.txt"), "not found" },
+        { "/dev/zero", "not a regular file" },
+        { fifo, "not a regular file" }, // and the read does not wait for a writer
+        { huge, "larger than 1 GiB" },
     };
     for (const auto& c : cases) {
         QByteArray bytes = "untouched";
@@ -145,6 +163,90 @@ TEST_F(FileStore, ReadFailuresSayWhy)
         EXPECT_EQ(error, QString::fromLatin1(c.reason)) << c.path.toStdString();
         EXPECT_EQ(bytes, "untouched");
     }
+}
+
+TEST_F(FileStore, ReadsFilesWhoseSizeIsNotTheirLength)
+{
+    // Files under /proc say they are empty.
+    const QByteArray status = read("/proc/self/status");
+    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).constData();
+    EXPECT_EQ(read(dir.write("empty.txt", {})), QByteArray());
+}
+
+TEST_F(FileStore, ReadsAStreamToItsEnd)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const QByteArray data = QByteArray("stream\r\n").repeated(1000);
+    ASSERT_EQ(::write(fds[1], data.constData(), size_t(data.size())), data.size());
+    ::close(fds[1]);
+    QByteArray bytes;
+    QString error;
+    EXPECT_TRUE(filestore::readDescriptor(fds[0], &bytes, &error)) << error.toStdString();
+    EXPECT_EQ(bytes, data);
+    ::close(fds[0]);
+}
+
+TEST_F(FileStore, RunningOutOfMemoryIsAReason)
+{
+    const QString big = dir.write("big.txt", {});
+    ASSERT_EQ(::truncate(native(big).constData(), off_t(900) << 20), 0);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(700) << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    QByteArray bytes = "untouched";
+    QString error;
+    const bool ok = filestore::readFile(big, &bytes, &error);
+    ::setrlimit(RLIMIT_AS, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "not enough memory");
+    EXPECT_EQ(bytes, "untouched");
+}
+
+TEST_F(FileStore, TellsFileNamesThatAreNotUtf8)
+{
+    const struct {
+        QByteArray name;
+        bool valid;
+    } cases[] = {
+        { "plain.txt", true },
+        { "caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80.txt", true },
+        { "", true },
+        { "caf\xe9.txt", false }, // Windows-1252
+        { "\xc3", false }, // cut short
+        { "\xc0\xaf", false }, // overlong
+        { "\xed\xa0\x80", false }, // a surrogate
+        { "\xf4\x90\x80\x80", false }, // past U+10FFFF
+        { "\xff", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filestore::isUtf8Name(c.name), c.valid) << c.name.toHex().constData();
+}
+
+TEST_F(FileStore, TellsTheSameFileUnderAnotherName)
+{
+    const QString a = dir.write("a.txt", "a");
+    const QString b = dir.write("b.txt", "a");
+    QFile::link(a, dir.file("link.txt"));
+    ASSERT_EQ(::link(native(a).constData(), native(dir.file("hard.txt")).constData()), 0);
+    const struct {
+        QString other;
+        bool same;
+    } cases[] = {
+        { a, true },
+        { dir.path() + "/./a.txt", true },
+        { dir.file("link.txt"), true },
+        { dir.file("hard.txt"), true },
+        { b, false },
+        { dir.file("missing.txt"), false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filestore::isSameFile(a, c.other), c.same) << c.other.toStdString();
+        EXPECT_EQ(filestore::isSameFile(c.other, a), c.same) << c.other.toStdString();
+    }
+    EXPECT_FALSE(filestore::isSameFile(dir.file("missing.txt"), dir.file("missing.txt")));
 }
 
 TEST_F(FileStore, FailedSaveLeavesOldFileAndNoTemporary)
@@ -169,6 +271,76 @@ TEST_F(FileStore, FailedSaveLeavesOldFileAndNoTemporary)
     QString error;
     EXPECT_TRUE(filestore::writeFileAtomically(existing, "new content", &error)) << error.toStdString();
     EXPECT_EQ(read(existing), "new content");
+}
+
+// Every point where a save can fail, beside the file and in place: the old
+// file stays whole, with its mode, and nothing is left beside it.
+TEST_F(FileStore, FailureAtAnyStageLeavesTheOldFile)
+{
+    using filestore::WriteStage;
+    const QByteArray old = QByteArray("old content\n").repeated(300);
+    const QByteArray shorter = "new";
+    const QByteArray longer = QByteArray("new content\n").repeated(900);
+    for (const bool inPlace : { false, true }) {
+        for (const WriteStage stage : { WriteStage::Start, WriteStage::PartWritten, WriteStage::Sync }) {
+            for (const QByteArray& data : { shorter, longer }) {
+                SCOPED_TRACE(testing::Message() << (inPlace ? "in place" : "beside") << ", stage "
+                                                << int(stage) << ", " << data.size() << " bytes");
+                TempDir d;
+                const QString path = d.write("doc.txt", old);
+                ::chmod(native(path).constData(), 0640);
+                ImmutableGuard guard(inPlace ? d.path() : QString());
+                if (inPlace && !guard.ok())
+                    GTEST_SKIP()
+                        << "cannot set the immutable flag here (needs root on a file system that has it)";
+                std::vector<WriteStage> seen;
+                filestore::setWriteStageFaultForTesting([&](const QString& p, WriteStage s) {
+                    EXPECT_EQ(p, path);
+                    seen.push_back(s);
+                    return s == stage ? QStringLiteral("disk on fire") : QString();
+                });
+                QString error;
+                EXPECT_FALSE(filestore::writeFileAtomically(path, data, &error));
+                EXPECT_EQ(error, "disk on fire");
+                EXPECT_EQ(seen.back(), stage);
+                EXPECT_EQ(read(path), old);
+                EXPECT_EQ(modeOf(path), mode_t(0640));
+                EXPECT_EQ(entries(d.path()), QStringList { "doc.txt" });
+
+                filestore::setWriteStageFaultForTesting({});
+                EXPECT_TRUE(filestore::writeFileAtomically(path, data, &error)) << error.toStdString();
+                EXPECT_EQ(read(path), data);
+            }
+        }
+    }
+}
+
+// Written piece by piece, nothing shows until the commit; dropped uncommitted,
+// the old file is as it was.
+TEST_F(FileStore, PiecewiseWriterCommitsOrLeavesTheOldFile)
+{
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        TempDir d;
+        const QString path = d.write("doc.txt", "old content");
+        ImmutableGuard guard(inPlace ? d.path() : QString());
+        if (inPlace && !guard.ok())
+            GTEST_SKIP() << "cannot set the immutable flag here (needs root on a file system that has it)";
+        QString error;
+        {
+            filestore::AtomicWriter w(path);
+            ASSERT_TRUE(w.open(&error)) << error.toStdString();
+            ASSERT_TRUE(w.write("abandoned and much longer than before", &error));
+        }
+        EXPECT_EQ(read(path), "old content");
+        filestore::AtomicWriter w(path);
+        ASSERT_TRUE(w.open(&error)) << error.toStdString();
+        for (const char* piece : { "one ", "two ", "three" })
+            ASSERT_TRUE(w.write(piece, &error)) << error.toStdString();
+        ASSERT_TRUE(w.commit(&error)) << error.toStdString();
+        EXPECT_EQ(read(path), "one two three");
+        EXPECT_EQ(entries(d.path()), QStringList { "doc.txt" });
+    }
 }
 
 TEST_F(FileStore, DirectoryAsTargetFails)
@@ -287,13 +459,21 @@ TEST_F(FileStore, FullDiskLeavesOldFileWhole)
     EXPECT_EQ(read(path), "old content");
     EXPECT_EQ(entries(dir.file("small")), QStringList { "doc.txt" });
 
-    // Writing in place cannot be atomic; the old bytes go back in.
+    // Writing in place cannot be atomic; the old bytes go back in, also for
+    // a write small enough to sit in a buffer, on a disk with no page left.
+    disk.fill();
     ImmutableGuard guard(dir.file("small"));
     if (!guard.ok())
         GTEST_SKIP() << "cannot set the immutable flag on tmpfs here";
-    EXPECT_FALSE(filestore::writeFileAtomically(path, big, &error));
-    EXPECT_EQ(error, "no space left on device");
-    EXPECT_EQ(read(path), "old content");
+    for (const QByteArray& data : { big, QByteArray(10000, 'y'), QByteArray(5000, 'z') }) {
+        SCOPED_TRACE(data.size());
+        EXPECT_FALSE(filestore::writeFileAtomically(path, data, &error));
+        EXPECT_EQ(error, "no space left on device");
+        EXPECT_EQ(read(path), "old content");
+    }
+    EXPECT_TRUE(filestore::writeFileAtomically(path, "fits in its page", &error)) << error.toStdString();
+    EXPECT_EQ(read(path), "fits in its page");
+    EXPECT_EQ(entries(dir.file("small")), (QStringList { "doc.txt", "filler" }));
 }
 
 } // namespace

@@ -131,6 +131,55 @@ TEST(RtfRead, RefusesWhatIsNotRichText)
     }
 }
 
+// Bytes a \bin claims beyond the end of the file would hide what follows.
+TEST(RtfRead, RefusesBinaryDataPastTheEnd)
+{
+    const struct {
+        const char* name;
+        QByteArray rtf;
+    } cases[] = {
+        { "past the end", "{\\rtf1 a\\bin12 xyz}" },
+        { "past the end, unclosed", "{\\rtf1 a\\bin999999999 xyz" },
+        { "past 1 GiB", "{\\rtf1 a\\bin99999999999999999999 xyz}" },
+        { "in a skipped group", "{\\rtf1 a{\\*\\pict\\bin50 xyz}}" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(zarn::rtf::read(c.rtf, &error));
+        EXPECT_EQ(error, "binary data runs past the end of the file");
+        error.clear();
+        EXPECT_FALSE(zarn::rtf::readText(c.rtf, &error));
+        EXPECT_EQ(error, "binary data runs past the end of the file");
+    }
+    // Up to the very end is still inside the file.
+    EXPECT_EQ(readAndDescribe("{\\rtf1 a\\bin3 xyz"), "{}a");
+}
+
+// The text alone, as the tool reads it, is the document's text.
+TEST(RtfRead, TextAloneIsTheDocumentsText)
+{
+    std::vector<QByteArray> inputs;
+    for (const ReadCase& c : kReadCases)
+        inputs.push_back(c.rtf);
+    for (const char* name :
+        { "lo_script.rtf", "lo_mixed.rtf", "lo_picture.rtf", "re_script.rtf", "re_unicode.rtf" }) {
+        QFile f(zarntest::testData(QStringLiteral("document/fixtures/rtf/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        inputs.push_back(f.readAll());
+    }
+    for (const QByteArray& rtf : inputs) {
+        SCOPED_TRACE(rtf.left(60).toStdString());
+        const auto doc = zarn::rtf::read(rtf);
+        const auto text = zarn::rtf::readText(rtf);
+        ASSERT_TRUE(doc && text);
+        EXPECT_EQ(*text, doc->text);
+    }
+    QString error;
+    EXPECT_FALSE(zarn::rtf::readText("plain", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 QByteArray fixture(const QString& name)
 {
     QFile f(zarntest::testData("document/fixtures/rtf/" + name));

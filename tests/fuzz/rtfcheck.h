@@ -33,15 +33,20 @@ inline std::string describeRtf(const zarn::RichDocument& doc)
     return out;
 }
 
-// Empty when what the reader makes of `input` keeps its promises: output no
-// larger than the input, runs that tile the text with no two equal
-// neighbours, sizes in half points, and a write that reads back equal using
-// only 7-bit bytes. Otherwise the first broken promise.
+// Empty when what the reader makes of `input` keeps its promises: a refusal
+// says why; output no larger than the input, the same text when read
+// without formatting, runs that tile the text with no two equal neighbours,
+// sizes in half points, and a write that reads back equal using only 7-bit
+// bytes. Otherwise the first broken promise.
 inline std::string checkRtf(const QByteArray& input)
 {
-    const auto doc = zarn::rtf::read(input);
+    QString error;
+    const auto doc = zarn::rtf::read(input, &error);
     if (!doc)
-        return zarn::rtf::isRtf(input) ? "rich text refused" : std::string();
+        return error.isEmpty() ? "refused without a reason" : std::string();
+    const auto text = zarn::rtf::readText(input);
+    if (!text || *text != doc->text)
+        return "text alone differs from the document's";
     if (doc->text.size() > input.size())
         return "text longer than the input";
     int at = 0;
