@@ -2,134 +2,292 @@
 
 #include <QTextDocument>
 #include <algorithm>
+#include <bit>
 
 namespace zarn {
 
 namespace {
 
-int startOffset(const QTextBlock& b)
+using Spot = OffsetMap::Spot;
+
+// Offsets this close to a known block are reached by stepping from it, a
+// few blocks at most.
+constexpr int kNear = 256;
+constexpr int kSteps = 8;
+// Interpolation probes in a row that may fail to halve the bracket before
+// a bisection; the first one often lands a few blocks short.
+constexpr int kMisses = 3;
+
+Spot spotOf(const QTextBlock& b, int number)
 {
-    return b.position() + b.blockNumber();
+    return { b, number, b.position(), b.length() };
 }
 
-int clampInBlock(const QTextBlock& b, int blockOffset, int offset, OffsetMap::Inside inside)
+Spot next(const Spot& s)
 {
-    const int len = b.length() - 1; // without the separator
-    const int within = offset - blockOffset;
+    const QTextBlock b = s.block.next();
+    return { b, s.number + 1, s.position + s.length, b.length() };
+}
+
+Spot previous(const Spot& s)
+{
+    const QTextBlock b = s.block.previous();
+    const int length = b.length();
+    return { b, s.number - 1, s.position - length, length };
+}
+
+// Stand-ins for the blocks before the first and after the last, as search
+// bounds: they hold no offset and are never stepped from.
+Spot beforeFirst()
+{
+    return { QTextBlock(), -1, 0, 0 };
+}
+
+Spot afterLast(int blocks, int characters)
+{
+    return { QTextBlock(), blocks, characters, 0 };
+}
+
+int bitWidth(int n)
+{
+    return int(std::bit_width(unsigned(n)));
+}
+
+// Steps s toward an offset (not negative) while it is near; true once s
+// holds it. The last block holds everything past the end.
+bool stepToOffset(Spot& s, int offset, int blocks)
+{
+    if (s.number < 0 || s.number >= blocks)
+        return false;
+    for (int k = 0;; ++k) {
+        if (offset < s.start()) {
+            if (k == kSteps || s.start() - offset > kNear)
+                return false;
+            s = previous(s);
+        } else if (offset >= s.end() && s.number + 1 < blocks) {
+            if (k == kSteps || offset - s.end() >= kNear)
+                return false;
+            s = next(s);
+        } else {
+            return true;
+        }
+    }
+}
+
+// The same for a position (not negative).
+bool stepToPosition(Spot& s, int position, int blocks)
+{
+    for (int k = 0;; ++k) {
+        if (position < s.position) {
+            if (k == kSteps || s.position - position > kNear)
+                return false;
+            s = previous(s);
+        } else if (position >= s.position + s.length && s.number + 1 < blocks) {
+            if (k == kSteps || position - s.position - s.length >= kNear)
+                return false;
+            s = next(s);
+        } else {
+            return true;
+        }
+    }
+}
+
+// Where the offset's position would be if the blocks strictly between lo
+// and hi shared their offsets evenly: offset o of block b is position o - b.
+int interpolated(int offset, const Spot& lo, const Spot& hi)
+{
+    const int first = lo.number + 1;
+    const int count = hi.number - first;
+    const qint64 span = hi.start() - lo.end();
+    const int guess = first + int(qint64(offset - lo.end()) * count / span);
+    const int number = std::clamp(guess, first, hi.number - 1);
+    return std::clamp(offset - number, lo.position + lo.length, hi.position - 1);
+}
+
+int positionInSpot(const Spot& s, int offset, OffsetMap::Inside inside, int blocks)
+{
+    const int len = s.length - 1; // without the separator
+    const int within = offset - s.start();
     if (within <= len)
-        return b.position() + std::max(within, 0);
+        return s.position + std::max(within, 0);
     // On the LF of the pair (or beyond the last block's end).
-    if (inside == OffsetMap::Inside::After && b.next().isValid())
-        return b.next().position();
-    return b.position() + len;
+    if (inside == OffsetMap::Inside::After && s.number + 1 < blocks)
+        return s.position + s.length;
+    return s.position + len;
 }
 
 } // namespace
 
+void OffsetMap::setDocument(const QTextDocument* doc)
+{
+    m_doc = doc;
+    invalidate();
+}
+
+int OffsetMap::startOffset(const QTextBlock& block)
+{
+    return block.position() + block.blockNumber();
+}
+
+// Both are plain fields of the document; what was kept under another
+// stamp is dropped.
+OffsetMap::Stamp OffsetMap::refresh() const
+{
+    const Stamp now { m_doc->revision(), m_doc->blockCount() };
+    if (now != m_stamp) {
+        m_stamp = now;
+        forget();
+    }
+    return now;
+}
+
+// characterCount() walks down the fragment tree: kept with the stamp.
+int OffsetMap::characters() const
+{
+    if (m_characters < 0)
+        m_characters = m_doc->characterCount();
+    return m_characters;
+}
+
 int OffsetMap::length() const
 {
-    const QTextBlock last = m_doc->lastBlock();
-    return startOffset(last) + last.length() - 1;
+    // Each break but the last block's separator counts twice.
+    const int blocks = refresh().blocks;
+    return characters() + blocks - 2;
+}
+
+Spot OffsetMap::probeAt(int position) const
+{
+    ++m_probes;
+    const QTextBlock b = m_doc->findBlock(position);
+    return spotOf(b, b.blockNumber());
+}
+
+Spot OffsetMap::probeNumber(int number) const
+{
+    ++m_probes;
+    return spotOf(m_doc->findBlockByNumber(number), number);
+}
+
+// Narrows the blocks between lo and hi (lo.start() <= offset < hi.end())
+// by interpolation, bisecting when interpolation fails to halve them.
+// Bisection from n blocks needs at most bit_width(n) probes; interpolation
+// is tried only while that many could still follow within the budget, so
+// a search never takes more than 2 * bit_width(blocks) probes.
+Spot OffsetMap::search(int offset, Spot lo, Spot hi, int blocks) const
+{
+    const int budget = 2 * bitWidth(hi.number - lo.number - 1);
+    int probes = 0;
+    int misses = 0;
+    for (;;) {
+        if (stepToOffset(lo, offset, blocks))
+            return lo;
+        if (stepToOffset(hi, offset, blocks))
+            return hi;
+        const int between = hi.number - lo.number - 1;
+        const bool interpolate = misses < kMisses && probes + 1 + bitWidth(between - 1) <= budget;
+        const Spot s = interpolate ? probeAt(interpolated(offset, lo, hi))
+                                   : probeNumber(lo.number + (hi.number - lo.number) / 2);
+        ++probes;
+        if (offset < s.start())
+            hi = s;
+        else if (offset >= s.end())
+            lo = s;
+        else
+            return s;
+        const bool halved = 2 * (hi.number - lo.number - 1) <= between;
+        misses = interpolate ? (halved ? 0 : misses + 1) : kMisses - 1;
+    }
+}
+
+Spot OffsetMap::spotForOffset(int offset) const
+{
+    m_probes = 0;
+    const int blocks = refresh().blocks;
+    offset = std::max(offset, 0);
+    Spot found = m_last;
+    if (!m_hasLast || !stepToOffset(found, offset, blocks)) {
+        const int characters = this->characters();
+        offset = std::min(offset, characters + blocks - 1); // within the last block's span
+        const bool before = m_hasLast && offset < found.start();
+        const Spot lo = m_hasLast && !before ? found : beforeFirst();
+        const Spot hi = before ? found : afterLast(blocks, characters);
+        found = search(offset, lo, hi, blocks);
+    }
+    m_last = found;
+    m_hasLast = true;
+    return found;
+}
+
+void OffsetMap::noteEdit(int position, int removed, int added, int removedBreaks, int addedBreaks)
+{
+    const Stamp was = m_stamp;
+    const Stamp now { m_doc->revision(), m_doc->blockCount() };
+    // What was kept is trusted only if this edit alone lies between.
+    const bool one = (now.revision == was.revision || now.revision == was.revision + 1)
+        && now.blocks == was.blocks + addedBreaks - removedBreaks;
+    const bool had = m_hasLast && one;
+    Spot kept = m_last;
+    const int characters = one ? m_characters : -1;
+    forget();
+    if (characters >= 0) {
+        m_stamp = now;
+        m_characters = characters + added - removed;
+    }
+    if (!had)
+        return;
+    // Only the block's own text and separator move it or change it: an edit
+    // that ends before it shifts it, one that starts after it leaves it.
+    if (position + removed < kept.position) {
+        kept.position += added - removed;
+        kept.number += addedBreaks - removedBreaks;
+    } else if (position < kept.position + kept.length) {
+        return;
+    }
+    m_stamp = now;
+    m_last = kept;
+    m_hasLast = true;
 }
 
 QTextBlock OffsetMap::blockForOffset(int offset) const
 {
-    const int maxPos = m_doc->characterCount() - 1;
-    if (offset <= 0)
-        return m_doc->firstBlock();
-    // Offset o lies in block b at position o - b: iterate q = o - b(q) from a
-    // guess spread by the document's share of breaks. Each step cuts the
-    // error to the share of breaks it spans; a two-step cycle (a text of
-    // nearly nothing but breaks) is halved instead.
-    const int total = length();
-    const int blocks = m_doc->blockCount();
-    int q = std::clamp(offset - int(qint64(offset) * (blocks - 1) / std::max(total, 1)), 0, maxPos);
-    int previous = -1;
-    bool damped = false;
-    QTextBlock b = m_doc->findBlock(q);
-    int number = b.blockNumber();
-    int start = b.position() + number;
-    for (int round = 0; round < 64; ++round) {
-        const int span = b.length() + 1; // its text and the two break characters
-        if (offset >= start && offset < start + span)
-            return b;
-        // Near enough: step to the neighbour (keeping count of where it
-        // starts) instead of a new look-up.
-        constexpr int kWalk = 256;
-        if (offset >= start + span && offset - start < kWalk) {
-            const QTextBlock next = b.next();
-            if (!next.isValid())
-                return b;
-            b = next;
-            ++number;
-            start += span;
-            continue;
-        }
-        if (offset < start && start - offset < kWalk && number > 0) {
-            b = b.previous();
-            --number;
-            start -= b.length() + 1;
-            continue;
-        }
-        int next = std::clamp(offset - number, 0, maxPos);
-        if (next == previous)
-            damped = true;
-        if (damped)
-            next = q + (next - q) / 2;
-        if (next == q)
-            next += offset > start ? 1 : -1;
-        previous = q;
-        q = std::clamp(next, 0, maxPos);
-        b = m_doc->findBlock(q);
-        number = b.blockNumber();
-        start = b.position() + number;
-    }
-    // Not reached on any text seen so far; a plain search over block numbers.
-    int lo = 0;
-    int hi = blocks - 1;
-    while (lo < hi) { // largest b with startOffset(b) <= offset
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (startOffset(m_doc->findBlockByNumber(mid)) <= offset)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return m_doc->findBlockByNumber(lo);
+    return spotForOffset(offset).block;
 }
 
 int OffsetMap::toPosition(int offset, Inside inside) const
 {
-    const QTextBlock b = blockForOffset(offset);
-    return clampInBlock(b, startOffset(b), offset, inside);
+    const Spot s = spotForOffset(offset);
+    return positionInSpot(s, offset, inside, m_stamp.blocks);
 }
 
 int OffsetMap::toOffset(int position) const
 {
-    const int maxPos = m_doc->characterCount() - 1;
-    position = std::clamp(position, 0, maxPos);
-    return position + m_doc->findBlock(position).blockNumber();
+    m_probes = 0;
+    const int blocks = refresh().blocks;
+    position = std::max(position, 0);
+    Spot s = m_last;
+    if (!m_hasLast || !stepToPosition(s, position, blocks))
+        s = probeAt(std::min(position, characters() - 1));
+    m_last = s;
+    m_hasLast = true;
+    // Past the end is the last block's separator.
+    return std::min(position, s.position + s.length - 1) + s.number;
 }
 
 OffsetWalker::OffsetWalker(const QTextDocument* doc)
-    : m_doc(doc)
-    , m_map(doc)
-    , m_block(doc->firstBlock())
+    : m_map(doc)
+    , m_spot(m_map.spotForOffset(0))
 {
 }
 
 int OffsetWalker::toPosition(int offset, OffsetMap::Inside inside)
 {
-    if (offset < m_blockOffset) {
-        const int pos = m_map.toPosition(offset, OffsetMap::Inside::Before);
-        m_block = m_doc->findBlock(pos);
-        m_blockOffset = startOffset(m_block);
-    }
-    // Each block spans its text plus two break characters.
-    while (m_block.next().isValid() && offset >= m_blockOffset + m_block.length() + 1) {
-        m_blockOffset += m_block.length() + 1;
-        m_block = m_block.next();
-    }
-    return clampInBlock(m_block, m_blockOffset, offset, inside);
+    const int blocks = m_map.m_doc->blockCount();
+    if (offset < m_spot.start())
+        m_spot = m_map.spotForOffset(offset);
+    while (offset >= m_spot.end() && m_spot.number + 1 < blocks)
+        m_spot = next(m_spot);
+    return positionInSpot(m_spot, offset, inside, blocks);
 }
 
 } // namespace zarn

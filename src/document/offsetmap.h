@@ -10,6 +10,12 @@ namespace zarn {
 // characters (CR LF) and the document's positions, which count one.
 // Offset o of block b is position o - b: finding b is a few block look-ups
 // on the document's own tree, never a walk over the text.
+//
+// The last block found is kept, so reads near the previous one step to a
+// neighbour instead of searching. The owner calls invalidate() on every
+// contents change. The document's revision (which grows with every edit
+// block, undo or not) and block count are checked as well: only an edit
+// inside an open edit block that keeps the block count goes unnoticed.
 class OffsetMap {
 public:
     // Where an offset that falls on the LF of a CR LF pair goes.
@@ -19,30 +25,82 @@ public:
         : m_doc(doc)
     {
     }
-    void setDocument(const QTextDocument* doc) { m_doc = doc; }
+    void setDocument(const QTextDocument* doc);
+    // Forgets the kept block and character count; call on every contents
+    // change.
+    void invalidate() { forget(); }
 
     int toPosition(int offset, Inside inside = Inside::Before) const;
     int toOffset(int position) const;
     // The offset after the last character (the length of Text).
     int length() const;
 
-private:
+    // The block whose text or break holds the offset; offsets before the
+    // start or past the end give the first or the last block.
     QTextBlock blockForOffset(int offset) const;
+    // The offset of the block's first character.
+    static int startOffset(const QTextBlock& block);
+
+    // An edit the owner saw at `position` (removed and added counts, and the
+    // paragraph breaks among them), already applied: the kept block stays
+    // known, moved by the edit, unless the edit touched it.
+    void noteEdit(int position, int removed, int added, int removedBreaks, int addedBreaks);
+
+    // Block look-ups (findBlock, findBlockByNumber) the last conversion made.
+    int lastProbes() const { return m_probes; }
+
+    // A block with its number and position, so stepping to a neighbour
+    // needs no look-up.
+    struct Spot {
+        QTextBlock block;
+        int number = 0;
+        int position = 0;
+        int length = 0; // with the separator
+        int start() const { return position + number; }
+        int end() const { return start() + length + 1; } // past the break
+    };
+
+    // The block holding the offset, as blockForOffset, with where it starts.
+    Spot spotForOffset(int offset) const;
+
+private:
+    friend class OffsetWalker;
+    // The document's state that the kept block and count belong to.
+    struct Stamp {
+        int revision = 0;
+        int blocks = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    void forget() const
+    {
+        m_hasLast = false;
+        m_characters = -1;
+    }
+    Stamp refresh() const;
+    int characters() const;
+    Spot probeAt(int position) const;
+    Spot probeNumber(int number) const;
+    Spot search(int offset, Spot lo, Spot hi, int blocks) const;
+
     const QTextDocument* m_doc = nullptr;
+    mutable Stamp m_stamp;
+    mutable Spot m_last;
+    mutable bool m_hasLast = false;
+    mutable int m_characters = -1; // characterCount(), -1 until read
+    mutable int m_probes = 0;
 };
 
-// For runs of increasing offsets: follows the blocks forward instead of
-// looking each one up; falls back to OffsetMap when it has to go back.
+// For runs of increasing offsets over blocks that stay as they are (format
+// changes only): follows the blocks forward instead of looking each one up;
+// falls back to OffsetMap when it has to go back.
 class OffsetWalker {
 public:
     explicit OffsetWalker(const QTextDocument* doc);
     int toPosition(int offset, OffsetMap::Inside inside);
 
 private:
-    const QTextDocument* m_doc;
     OffsetMap m_map;
-    QTextBlock m_block;
-    int m_blockOffset = 0; // offset of m_block's first character
+    OffsetMap::Spot m_spot;
 };
 
 } // namespace zarn
