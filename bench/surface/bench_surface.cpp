@@ -1,27 +1,32 @@
 #include "app/frmmain.h"
-#include "colorizer/colorizecommands.h"
 #include "colorizer/colorscan.h"
+#include "common/interleave.h"
 #include "common/scriptgen.h"
-#include "platform/rtfmain.h"
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
 #include "scriptedprompter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
 constexpr qsizetype kMB = 1024 * 1024;
+constexpr int kRounds = 15;
 
+using zarnbench::interleave;
+using zarnbench::Medians;
+using zarnbench::reportInterleaved;
 using zarnbench::script;
 
 QString scriptFile(qsizetype size)
@@ -36,12 +41,12 @@ QString scriptFile(qsizetype size)
     return path;
 }
 
-long residentKB()
+// The script as a bare QPlainTextEdit holds it: one '\n' per break.
+QString plainScript(qsizetype size)
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    QString text = script(size);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
 }
 
 // A program folder with the help file, for a real main window.
@@ -55,90 +60,12 @@ struct ProgramDir {
     }
 };
 
-void BM_LoadFile10MB(benchmark::State& state)
-{
-    const QString path = scriptFile(10 * kMB);
-    zarn::rtfMain w;
-    for (auto _ : state)
-        w.LoadFile(path);
-    state.SetBytesProcessed(state.iterations() * 10 * kMB);
-}
-BENCHMARK(BM_LoadFile10MB)->Unit(benchmark::kMillisecond);
-
-void BM_Baseline_SetPlainText10MB(benchmark::State& state)
-{
-    QString text = script(10 * kMB);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QPlainTextEdit w;
-    for (auto _ : state)
-        w.setPlainText(text);
-    state.SetBytesProcessed(state.iterations() * 10 * kMB);
-}
-BENCHMARK(BM_Baseline_SetPlainText10MB)->Unit(benchmark::kMillisecond);
-
-// Arg 1: with edit tracking, as the editor runs.
-void BM_Text10MB(benchmark::State& state)
-{
-    zarn::rtfMain w;
-    w.setText(script(10 * kMB));
-    w.setEditTracking(state.range(0) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.setSelStart(5);
-        w.setSelText(QStringLiteral("x")); // the text changed: no cached copy
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(w.text().size());
-    }
-}
-BENCHMARK(BM_Text10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-struct Loaded {
-    zarn::rtfMain w;
-    std::vector<int> offsets;
-    std::vector<int> positions;
-    Loaded()
-    {
-        w.setText(script(10 * kMB));
-        QRandomGenerator rng(3);
-        for (int i = 0; i < 4096; ++i) {
-            offsets.push_back(int(rng.bounded(w.textLength())));
-            positions.push_back(int(rng.bounded(w.document()->characterCount() - 1)));
-        }
-    }
+// The document with its view, as the editor has them (the view gives the
+// document its layout).
+struct Surface {
+    zarn::ScriptDocument doc;
+    zarn::RichSurface view { doc };
 };
-
-Loaded& loaded()
-{
-    static Loaded l;
-    return l;
-}
-
-void BM_OffsetToPosition10MB(benchmark::State& state)
-{
-    Loaded& l = loaded();
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(l.w.toQtPosition(l.offsets[i++ & 4095]));
-}
-BENCHMARK(BM_OffsetToPosition10MB);
-
-void BM_PositionToOffset10MB(benchmark::State& state)
-{
-    Loaded& l = loaded();
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(l.w.toOffset(l.positions[i++ & 4095]));
-}
-BENCHMARK(BM_PositionToOffset10MB);
-
-void BM_Baseline_FindBlock10MB(benchmark::State& state)
-{
-    Loaded& l = loaded();
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(l.w.document()->findBlock(l.positions[i++ & 4095]).position());
-}
-BENCHMARK(BM_Baseline_FindBlock10MB);
 
 std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
 {
@@ -150,153 +77,25 @@ std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
     return spans;
 }
 
-void BM_ColorRuns1MB(benchmark::State& state)
+// Position in a bare widget's text of each offset of the CR LF text.
+std::vector<int> bareBreaksBefore(const QString& text)
 {
-    const QString& text = script(kMB);
-    const auto spans = tokenRuns(text);
-    zarn::rtfMain w;
-    w.setText(text);
-    for (auto _ : state)
-        w.applyColorRuns(spans);
-    state.counters["runs"] = double(spans.size());
-}
-BENCHMARK(BM_ColorRuns1MB)->Unit(benchmark::kMillisecond);
-
-// The same runs merged one by one in a single edit block, positions known.
-void BM_Baseline_MergeCharFormatLoop1MB(benchmark::State& state)
-{
-    const QString& text = script(kMB);
-    const auto spans = tokenRuns(text);
-    zarn::rtfMain w;
-    w.setText(text);
-    std::vector<std::pair<int, int>> qt;
-    for (const auto& s : spans)
-        qt.emplace_back(w.toQtPosition(s.start), w.toQtPosition(s.start + s.length));
-    for (auto _ : state) {
-        QTextCursor c(w.document());
-        c.beginEditBlock();
-        for (size_t i = 0; i < spans.size(); ++i) {
-            QTextCharFormat f;
-            f.setForeground(QColor::fromRgb(spans[i].color));
-            c.setPosition(qt[i].first);
-            c.setPosition(qt[i].second, QTextCursor::KeepAnchor);
-            c.mergeCharFormat(f);
-        }
-        c.endEditBlock();
-    }
-    state.counters["runs"] = double(spans.size());
-}
-BENCHMARK(BM_Baseline_MergeCharFormatLoop1MB)->Unit(benchmark::kMillisecond);
-
-// Type a character in the middle and take it back: two key presses a round.
-template <typename Edit> void typeInTheMiddle(benchmark::State& state, Edit& w, QWidget* window = nullptr)
-{
-    if (!window)
-        window = &w;
-    window->resize(800, 600);
-    window->show();
-    QTextCursor c = w.textCursor();
-    c.setPosition(w.document()->characterCount() / 2);
-    w.setTextCursor(c);
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QTest::keyClick(&w, Qt::Key_A);
-        QTest::keyClick(&w, Qt::Key_Backspace);
-        QCoreApplication::processEvents();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-}
-
-void BM_KeyPress(benchmark::State& state)
-{
-    zarn::rtfMain w;
-    w.setText(script(state.range(0) * kMB));
-    typeInTheMiddle(state, w);
-}
-BENCHMARK(BM_KeyPress)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-
-void BM_Baseline_KeyPressQPlainTextEdit(benchmark::State& state)
-{
-    QPlainTextEdit w;
-    QString text = script(state.range(0) * kMB);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    w.setPlainText(text);
-    typeInTheMiddle(state, w);
-}
-BENCHMARK(BM_Baseline_KeyPressQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-
-// The whole window: each key is recorded in the undo history.
-void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
-{
-    ProgramDir dir;
-    zarn::ScriptedPrompter prompter;
-    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(10 * kMB) } });
-    main.rtf()->setFocus();
-    typeInTheMiddle(state, *main.rtf(), &main);
-}
-BENCHMARK(BM_KeyPressRecordingUndo10MB)->Unit(benchmark::kMicrosecond);
-
-// Colorize All in the offscreen window, beside loading the same script.
-void BM_ColorizeAllWindow1MB(benchmark::State& state)
-{
-    ProgramDir dir;
-    zarn::ScriptedPrompter prompter;
-    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(kMB) } });
-    main.resize(800, 600);
-    main.show();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        zarn::ColorizeIt(main, 1, main.rtf()->textLength());
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(BM_ColorizeAllWindow1MB)->Unit(benchmark::kMillisecond);
-
-void BM_LoadWindow1MB(benchmark::State& state)
-{
-    ProgramDir dir;
-    zarn::ScriptedPrompter prompter;
-    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), {} });
-    main.resize(800, 600);
-    main.show();
-    const QString path = scriptFile(kMB);
-    for (auto _ : state) {
-        main.rtf()->LoadFile(path);
-        main.formatAsPlainText();
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(BM_LoadWindow1MB)->Unit(benchmark::kMillisecond);
-
-// Typing right after a Colorize All: every token is its own format run.
-void BM_KeyPressAfterColorize(benchmark::State& state)
-{
-    ProgramDir dir;
-    zarn::ScriptedPrompter prompter;
-    zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(state.range(0) * kMB) } });
-    zarn::ColorizeIt(main, 1, main.rtf()->textLength());
-    main.rtf()->setFocus();
-    typeInTheMiddle(state, *main.rtf(), &main);
-}
-BENCHMARK(BM_KeyPressAfterColorize)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-
-// The bare widget holding the same colours: what formatting alone costs a key.
-void BM_Baseline_KeyPressColouredQPlainTextEdit(benchmark::State& state)
-{
-    const QString& text = script(state.range(0) * kMB);
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QPlainTextEdit w;
-    w.setPlainText(plain);
     std::vector<int> breaksBefore(size_t(text.size()) + 1);
     for (qsizetype i = 0, n = 0; i <= text.size(); ++i) {
         breaksBefore[size_t(i)] = int(n);
         if (i < text.size() && text[i] == QLatin1Char('\n'))
             ++n;
     }
-    QTextCursor c(w.document());
+    return breaksBefore;
+}
+
+// The runs merged one by one into a bare widget's document in one edit block.
+void mergeLoop(
+    QTextDocument* doc, const std::vector<zarn::ColorSpan>& spans, const std::vector<int>& breaksBefore)
+{
+    QTextCursor c(doc);
     c.beginEditBlock();
-    for (const auto& span : tokenRuns(text)) {
+    for (const auto& span : spans) {
         QTextCharFormat f;
         f.setForeground(QColor::fromRgb(span.color));
         const int a = span.start, b = span.start + span.length;
@@ -305,42 +104,389 @@ void BM_Baseline_KeyPressColouredQPlainTextEdit(benchmark::State& state)
         c.mergeCharFormat(f);
     }
     c.endEditBlock();
-    typeInTheMiddle(state, w);
 }
-BENCHMARK(BM_Baseline_KeyPressColouredQPlainTextEdit)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// A coloured script saved as rich text and opened again: every token its own run.
+// A bare widget holding the script with the token colours.
+std::unique_ptr<QPlainTextEdit> colouredBare(qsizetype size)
+{
+    auto w = std::make_unique<QPlainTextEdit>();
+    w->setPlainText(plainScript(size));
+    const QString& text = script(size);
+    mergeLoop(w->document(), tokenRuns(text), bareBreaksBefore(text));
+    return w;
+}
+
+// ---- typing -------------------------------------------------------------
+
+constexpr int kPairsPerSample = 25;
+
+void showAtMiddle(QPlainTextEdit& w, QWidget* window, QSize size)
+{
+    window->resize(size);
+    window->show();
+    QTextCursor c = w.textCursor();
+    c.setPosition(w.document()->characterCount() / 2);
+    w.setTextCursor(c);
+    QCoreApplication::processEvents();
+}
+
+// The window under test becomes the active one, untimed. The first key
+// after the switch costs many times a later one, so it is typed here too.
+void focusOn(QPlainTextEdit& w, QWidget* window)
+{
+    window->activateWindow();
+    w.setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_A);
+    QTest::keyClick(&w, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+}
+
+// Type a character and take it back, events processed: one pair.
+void typePairs(QPlainTextEdit& w)
+{
+    for (int i = 0; i < kPairsPerSample; ++i) {
+        QTest::keyClick(&w, Qt::Key_A);
+        QTest::keyClick(&w, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Microseconds per pair, ours and the baseline's, typed in alternation.
+// The baseline widget gets the size of ours, so both paint the same area.
+Medians typeInterleaved(QPlainTextEdit& ours, QWidget* oursWindow, QPlainTextEdit& base, QWidget* baseWindow)
+{
+    showAtMiddle(ours, oursWindow, QSize(800, 600));
+    showAtMiddle(base, baseWindow, ours.size());
+    // One untimed sample each first: the first layout of the blocks near the
+    // caret is not a key press.
+    focusOn(ours, oursWindow);
+    typePairs(ours);
+    focusOn(base, baseWindow);
+    typePairs(base);
+    return interleave(
+        kRounds, [&] { typePairs(ours); }, [&] { typePairs(base); },
+        [&](bool isOurs) {
+            if (isOurs)
+                focusOn(ours, oursWindow);
+            else
+                focusOn(base, baseWindow);
+        },
+        kPairsPerSample);
+}
+
+// ---- load and text --------------------------------------------------------
+
+void BM_LoadFile10MB(benchmark::State& state)
+{
+    reportInterleaved(state, [] {
+        const QString path = scriptFile(10 * kMB);
+        const QString text = plainScript(10 * kMB);
+        Surface s;
+        QPlainTextEdit bare;
+        return interleave(
+            kRounds, [&] { s.doc.loadFile(path); }, [&] { bare.setPlainText(text); });
+    });
+}
+BENCHMARK(BM_LoadFile10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An edit, then the read. `Typing` edits one place as a user types there;
+// otherwise each edit lands at a random place, so nothing cached survives
+// it. The bare widget holds the same text and takes the same edits.
+struct EditedReads {
+    enum class Edits { Random, Typing };
+    Surface s;
+    QPlainTextEdit bare;
+    QRandomGenerator rng { 3 };
+    Edits edits;
+    int caret = 0;
+    explicit EditedReads(Edits e = Edits::Random)
+        : edits(e)
+    {
+        s.doc.setText(script(10 * kMB));
+        bare.setPlainText(plainScript(10 * kMB));
+        caret = s.doc.length() / 3;
+    }
+    void edit(bool ours)
+    {
+        const bool typing = edits == Edits::Typing;
+        if (ours) {
+            s.doc.replace(typing ? caret : int(rng.bounded(s.doc.length())), 0, QStringLiteral("x"));
+        } else {
+            QTextCursor c(bare.document());
+            c.setPosition(typing ? caret : int(rng.bounded(bare.document()->characterCount() - 1)));
+            c.insertText(QStringLiteral("x"));
+        }
+        if (typing && !ours)
+            ++caret;
+    }
+    // Text after an edit, beside the reads that need not copy it.
+    double textAfterEditUs()
+    {
+        const auto m = interleave(
+            5, [&] { benchmark::DoNotOptimize(s.doc.text().size()); }, [] {}, [&](bool) { edit(true); });
+        return m.oursUs;
+    }
+};
+
+// Text as the editor keeps it, beside Qt's own copy of a bare widget's text.
+void BM_Text10MB(benchmark::State& state)
+{
+    reportInterleaved(state, [] {
+        EditedReads r;
+        return interleave(
+            kRounds, [&] { benchmark::DoNotOptimize(r.s.doc.text().size()); },
+            [&] { benchmark::DoNotOptimize(r.bare.toPlainText().size()); }, [&](bool ours) { r.edit(ours); });
+    });
+}
+BENCHMARK(BM_Text10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One character in the middle, beside the bare document's own characterAt.
+void BM_CharAtAfterEdit10MB(benchmark::State& state)
+{
+    double textUs = 0;
+    reportInterleaved(state, [&] {
+        EditedReads r;
+        const auto m = interleave(
+            101, [&] { benchmark::DoNotOptimize(r.s.doc.charAt(r.s.doc.length() / 2)); },
+            [&] {
+                const QTextDocument* d = r.bare.document();
+                benchmark::DoNotOptimize(d->characterAt(d->characterCount() / 2));
+            },
+            [&](bool ours) { r.edit(ours); });
+        textUs = r.textAfterEditUs();
+        return m;
+    });
+    state.counters["text_us"] = textUs;
+}
+BENCHMARK(BM_CharAtAfterEdit10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 100 characters at a random place, beside selecting them in the bare
+// document.
+void BM_Text100AfterEdit10MB(benchmark::State& state)
+{
+    double textUs = 0;
+    reportInterleaved(state, [&] {
+        EditedReads r(state.range(0) ? EditedReads::Edits::Typing : EditedReads::Edits::Random);
+        int from = 0;
+        const auto m = interleave(
+            101, [&] { benchmark::DoNotOptimize(r.s.doc.text(from, 100).size()); },
+            [&] {
+                QTextCursor c(r.bare.document());
+                c.setPosition(from);
+                c.setPosition(from + 100, QTextCursor::KeepAnchor);
+                benchmark::DoNotOptimize(c.selectedText().size());
+            },
+            [&](bool ours) {
+                r.edit(ours);
+                // Typing: the 100 characters before the caret, as the key rules read.
+                from = r.edits == EditedReads::Edits::Typing
+                    ? r.caret - 100
+                    : int(
+                        r.rng.bounded((ours ? r.s.doc.length() : r.bare.document()->characterCount()) - 101));
+            });
+        textUs = r.textAfterEditUs();
+        return m;
+    });
+    state.counters["text_us"] = textUs;
+}
+// Arg 0: at a random place after an edit at another; 1: before the caret
+// after a key typed there.
+BENCHMARK(BM_Text100AfterEdit10MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- colour -----------------------------------------------------------------
+
+// The batch call, beside the same runs merged one by one into a bare widget
+// whose positions are known.
+void BM_ColorRuns1MB(benchmark::State& state)
+{
+    const QString& text = script(kMB);
+    const auto spans = tokenRuns(text);
+    reportInterleaved(state, [&] {
+        Surface s;
+        s.doc.setText(text);
+        QPlainTextEdit bare;
+        bare.setPlainText(plainScript(kMB));
+        const auto breaksBefore = bareBreaksBefore(text);
+        return interleave(
+            kRounds, [&] { s.doc.applyColorRuns(spans); },
+            [&] { mergeLoop(bare.document(), spans, breaksBefore); });
+    });
+    state.counters["runs"] = double(spans.size());
+}
+BENCHMARK(BM_ColorRuns1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- key presses ------------------------------------------------------------
+
+// The view over the document, beside a bare widget with the same text.
+void BM_KeyPress(benchmark::State& state)
+{
+    const qsizetype size = state.range(0) * kMB;
+    reportInterleaved(state, [&] {
+        Surface s;
+        s.doc.setText(script(size));
+        QPlainTextEdit bare;
+        bare.setPlainText(plainScript(size));
+        return typeInterleaved(s.view, &s.view, bare, &bare);
+    });
+}
+BENCHMARK(BM_KeyPress)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The whole window, opened as the program opens a file: each key is recorded
+// in the undo history.
+void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
+{
+    reportInterleaved(state, [] {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(10 * kMB) } });
+        QPlainTextEdit bare;
+        bare.setPlainText(plainScript(10 * kMB));
+        return typeInterleaved(main.editor(), &main, bare, &bare);
+    });
+}
+BENCHMARK(BM_KeyPressRecordingUndo10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+zarn::PlainLook lookOf(const zarn::frmMain& main)
+{
+    return { main.fontName(), double(main.fontSize()), main.colorSlot(0) };
+}
+
+// Colorize All in the offscreen window, beside opening the same script in
+// another window.
+void BM_ColorizeAllWindow1MB(benchmark::State& state)
+{
+    reportInterleaved(state, [] {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        const QString path = scriptFile(kMB);
+        zarn::frmMain colouring(zarn::StartupOptions { dir.dir.path(), { path } });
+        zarn::frmMain loading(zarn::StartupOptions { dir.dir.path(), {} });
+        for (zarn::frmMain* w : { &colouring, &loading }) {
+            w->resize(800, 600);
+            w->show();
+        }
+        QCoreApplication::processEvents();
+        return interleave(
+            kRounds,
+            [&] {
+                colouring.ColorizeIt(1, colouring.document().length());
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                loading.document().loadFile(path, lookOf(loading));
+                QCoreApplication::processEvents();
+            },
+            [&](bool isOurs) {
+                // Every Colorize All starts from the script as opened.
+                if (isOurs) {
+                    colouring.document().loadFile(path, lookOf(colouring));
+                    QCoreApplication::processEvents();
+                }
+            });
+    });
+}
+BENCHMARK(BM_ColorizeAllWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Typing right after a Colorize All (every token its own format run), beside
+// a bare widget holding the same colours.
+void BM_KeyPressAfterColorize(benchmark::State& state)
+{
+    const qsizetype size = state.range(0) * kMB;
+    reportInterleaved(state, [&] {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(size) } });
+        main.ColorizeIt(1, main.document().length());
+        auto bare = colouredBare(size);
+        return typeInterleaved(main.editor(), &main, *bare, bare.get());
+    });
+}
+BENCHMARK(BM_KeyPressAfterColorize)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same window beside a bare widget over an exact copy of its document
+// (same fragments, fonts and colours): what the key path itself adds.
+void BM_KeyPressAfterColorizeVsClone(benchmark::State& state)
+{
+    const qsizetype size = state.range(0) * kMB;
+    reportInterleaved(state, [&] {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(size) } });
+        main.ColorizeIt(1, main.document().length());
+        QPlainTextEdit bare;
+        QTextDocument* copy = main.document().textDocument()->clone(&bare);
+        copy->setDocumentLayout(new QPlainTextDocumentLayout(copy));
+        bare.setDocument(copy);
+        bare.setPalette(main.editor().palette());
+        return typeInterleaved(main.editor(), &main, bare, &bare);
+    });
+}
+BENCHMARK(BM_KeyPressAfterColorizeVsClone)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- rich text ----------------------------------------------------------------
+
+// The run's attributes as Qt holds them, all set as a read document has them.
+QTextCharFormat charFormat(const zarn::RichFormat& f)
+{
+    QTextCharFormat cf;
+    cf.setFontFamilies(QStringList { f.fontName });
+    if (f.pointSize > 0)
+        cf.setFontPointSize(f.pointSize);
+    cf.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+    cf.setFontItalic(f.italic);
+    cf.setFontUnderline(f.underline);
+    if (f.color)
+        cf.setForeground(QColor(zarn::redOf(*f.color), zarn::greenOf(*f.color), zarn::blueOf(*f.color)));
+    return cf;
+}
+
+// A coloured script saved as rich text and opened again, beside a bare widget
+// built from the same runs (what holding them costs Qt, without reading RTF).
 void BM_LoadColouredRtf1MB(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("coloured.rtf"));
     {
-        zarn::rtfMain w;
-        w.setText(script(kMB));
-        w.applyColorRuns(tokenRuns(script(kMB)));
-        w.SaveFile(path, zarn::rtfMain::SaveType::Rich);
+        Surface s;
+        s.doc.setText(script(kMB));
+        s.doc.applyColorRuns(tokenRuns(script(kMB)));
+        s.doc.saveFile(path, zarn::SaveType::Rich);
     }
-    zarn::rtfMain w;
-    for (auto _ : state)
-        w.LoadFile(path);
+    reportInterleaved(state, [&] {
+        Surface s;
+        s.doc.loadFile(path);
+        const zarn::RichDocument runs = s.doc.richDocument();
+        QPlainTextEdit bare;
+        return interleave(
+            kRounds, [&] { s.doc.loadFile(path); },
+            [&] {
+                bare.clear();
+                QTextCursor c(bare.document());
+                c.beginEditBlock();
+                for (const zarn::RichRun& r : runs.runs)
+                    c.insertText(runs.text.mid(r.start, r.length), charFormat(r.format));
+                c.endEditBlock();
+            });
+    });
     state.counters["rtf_MB"] = double(QFileInfo(path).size()) / kMB;
 }
-BENCHMARK(BM_LoadColouredRtf1MB)->Unit(benchmark::kMillisecond);
-
-void BM_MemoryLoaded10MB(benchmark::State& state)
-{
-    const QString path = scriptFile(10 * kMB);
-    for (auto _ : state) {
-        const long before = residentKB();
-        auto w = std::make_unique<zarn::rtfMain>();
-        w->LoadFile(path);
-        w->resize(800, 600);
-        w->show();
-        QCoreApplication::processEvents();
-        state.counters["resident_MB"] = double(residentKB() - before) / 1024.0;
-    }
-}
-BENCHMARK(BM_MemoryLoaded10MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadColouredRtf1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,14 +2,16 @@
 
 #include "app/frmpopup.h"
 #include "app/lockkeys.h"
+#include "app/menucommands.h"
 #include "app/settingsbridge.h"
 #include "bracers/bracercommands.h"
 #include "colorizer/colorizecommands.h"
 #include "compiler/compilecommand.h"
 #include "document/filestore.h"
 #include "document/plaintextcodec.h"
+#include "document/scriptdocument.h"
 #include "platform/prompter.h"
-#include "platform/rtfmain.h"
+#include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "settings/modload.h"
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -42,16 +45,20 @@ QString escapeAmpersands(QString s)
 
 frmMain::frmMain(const StartupOptions& options, QWidget* parent)
     : QMainWindow(parent)
+    , m_document(std::make_unique<ScriptDocument>())
     , m_settings(std::make_unique<modLoad>())
 {
     setObjectName(QStringLiteral("frmMain"));
     m_settingsTarget = std::make_unique<Settings>(*this);
     buildLayout();
-    buildMenus();
+    installCommands();
     Form_Load(options);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    delete rtfMain;
+}
 
 // ---- construction -------------------------------------------------------
 
@@ -62,8 +69,8 @@ void frmMain::buildLayout()
     m_toolBar = new QToolBar(QStringLiteral("Toolbar"), m_client);
     m_toolBar->setObjectName(QStringLiteral("tlbMain"));
     m_toolBar->setIconSize(QSize(16, 16));
-    m_rtf = new rtfMain(m_client);
-    m_rtf->setObjectName(QStringLiteral("rtfMain"));
+    rtfMain = new RichSurface(*m_document, m_client);
+    rtfMain->setObjectName(QStringLiteral("rtfMain"));
     m_status = new StatusBar(5, m_client);
     m_status->setObjectName(QStringLiteral("staStatusBar"));
     m_status->setPanelToolTip(2, QStringLiteral("Auto-Complete Bracers"));
@@ -71,66 +78,24 @@ void frmMain::buildLayout()
     m_status->setPanelText(4, QStringLiteral("CAPS"));
     m_status->setPanelText(5, QStringLiteral("NUM"));
     // The client area is designed 7395 by 4590 twips.
-    resize(qRound(7395 / rtfMain::twipsPerPixelX()), qRound(4590 / rtfMain::twipsPerPixelY()));
+    resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
+    m_menus = new MenuCommands(*this, *m_toolBar);
 
-    connect(m_rtf, &rtfMain::Change, this, &frmMain::onTextChange);
-    connect(m_rtf, &rtfMain::UserEdited, this, [this] { sDocumentChanged = true; });
+    connect(m_document.get(), &ScriptDocument::Change, this, &frmMain::onTextChange);
+    connect(m_document.get(), &ScriptDocument::UserEdited, this, [this] { sDocumentChanged = true; });
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
-            action(QStringLiteral("mnuAutoCompleteBracers"))->trigger();
+            m_menus->items().mnuAutoCompleteBracers->trigger();
         else if (index == 3)
-            action(QStringLiteral("mnuWordWrap"))->trigger();
+            m_menus->items().mnuWordWrap->trigger();
     });
-    m_rtf->installEventFilter(this);
+    connect(rtfMain, &RichSurface::KeyDown, this,
+        [this](KeyDownArgs& k) { handleBracerKey(static_cast<BracerHost&>(*this), k); });
+    rtfMain->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (manager.allowsInteraction() && !askUnsavedWork())
             manager.cancel();
     });
-}
-
-QAction* frmMain::addMenuItem(QMenu* menu, const QString& name, const QString& caption,
-    const QKeySequence& shortcut, std::function<void()> onClick)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    a->setShortcut(shortcut);
-    a->setShortcutContext(Qt::WindowShortcut);
-    if (onClick)
-        connect(a, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
-    menu->addAction(a);
-    return a;
-}
-
-QAction* frmMain::addToggleItem(QMenu* menu, const QString& name, const QString& caption,
-    const QKeySequence& shortcut, bool checked, std::function<void()> onClick)
-{
-    QAction* a = addMenuItem(menu, name, caption, shortcut, std::move(onClick));
-    a->setCheckable(true);
-    a->setChecked(checked);
-    return a;
-}
-
-void frmMain::addToolButton(
-    const QString& key, const QString& toolTip, const QIcon& icon, std::function<void()> run)
-{
-    QAction* a = m_toolBar->addAction(icon, toolTip);
-    a->setObjectName(key);
-    a->setToolTip(toolTip);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-}
-
-void frmMain::placeBefore(QAction* a, const QString& beforeName)
-{
-    QAction* before = action(beforeName);
-    if (!before)
-        return;
-    for (QMenu* m : menuBar()->findChildren<QMenu*>()) {
-        if (m->actions().contains(before)) {
-            m->removeAction(a);
-            m->insertAction(before, a);
-            return;
-        }
-    }
 }
 
 void frmMain::registerToolWindow(const QString& name, QWidget* w)
@@ -138,80 +103,27 @@ void frmMain::registerToolWindow(const QString& name, QWidget* w)
     m_toolWindows[name] = w;
 }
 
-void frmMain::buildMenus()
+void frmMain::installCommands()
 {
-    QMenuBar* bar = menuBar();
-    auto top = [bar](const QString& name, const QString& caption) {
-        QMenu* m = bar->addMenu(caption);
-        m->setObjectName(name);
-        return m;
-    };
-    QMenu* file = top(QStringLiteral("mnuFile"), QStringLiteral("&File"));
-    top(QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
-    top(QStringLiteral("mnuTools"), QStringLiteral("&Tools"));
-    QMenu* options = top(QStringLiteral("mnuOptions"), QStringLiteral("&Options"));
-    QMenu* about = top(QStringLiteral("mnuAbout"), QStringLiteral("&About"));
-
-    addMenuItem(file, QStringLiteral("mnuNew"), QStringLiteral("New"), QKeySequence(QStringLiteral("Ctrl+N")),
-        [this] { mnuNew_Click(); });
-    addMenuItem(file, QStringLiteral("mnuOpen"), QStringLiteral("Open File..."),
-        QKeySequence(QStringLiteral("Ctrl+O")), [this] { mnuOpen_Click(); });
-    addMenuItem(file, QStringLiteral("mnuSaveIt"), QStringLiteral("Save"),
-        QKeySequence(QStringLiteral("Ctrl+S")), [this] { mnuSaveIt_Click(); });
-    addMenuItem(
-        file, QStringLiteral("mnuSaveAs"), QStringLiteral("Save As..."), {}, [this] { mnuSaveAs_Click(); });
-    file->addSeparator();
-    addMenuItem(file, QStringLiteral("mnuExit"), QStringLiteral("Exit"), {}, [this] { close(); });
-    file->addSeparator()->setObjectName(QStringLiteral("mnuRecentFilesSeperator"));
-    for (int i = 0; i < RecentFiles::kCount; ++i) {
-        QAction* a = addMenuItem(file, QStringLiteral("mnuRecentFiles%1").arg(i), QString(), {},
-            [this, i] { mnuRecentFiles_Click(i); });
-        a->setVisible(false);
-        m_recentActions[size_t(i)] = a;
-    }
-
-    addToggleItem(options, QStringLiteral("mnuWordWrap"), QStringLiteral("Word Wrap"), {}, true, [this] {
-        m_rtf->setLineWrapMode(
-            isChecked(QStringLiteral("mnuWordWrap")) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    CommandRegistry& r = *m_menus;
+    r.registerCommand(QStringLiteral("mnuNew"), [this] { mnuNew_Click(); });
+    r.registerCommand(QStringLiteral("mnuOpen"), [this] { mnuOpen_Click(); });
+    r.registerCommand(QStringLiteral("mnuSaveIt"), [this] { mnuSaveIt_Click(); });
+    r.registerCommand(QStringLiteral("mnuSaveAs"), [this] { mnuSaveAs_Click(); });
+    r.registerCommand(QStringLiteral("mnuExit"), [this] { close(); });
+    for (int i = 0; i < RecentFiles::kCount; ++i)
+        r.registerCommand(QStringLiteral("mnuRecentFiles%1").arg(i), [this, i] { mnuRecentFiles_Click(i); });
+    r.registerCommand(QStringLiteral("mnuWordWrap"), [this] {
+        rtfMain->setLineWrapMode(
+            m_menus->items().mnuWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         updateTogglePanels();
     });
-    addToggleItem(options, QStringLiteral("mnuAutoCompleteBracers"), QStringLiteral("Auto-Complete Bracers"),
-        {}, true, [this] { updateTogglePanels(); });
-    addMenuItem(
-        about, QStringLiteral("mnuHelp"), QStringLiteral("Help And Info"), {}, [this] { mnuHelp_Click(); });
-    const QStyle* st = style();
-    addToolButton(QStringLiteral("NewFile"), QStringLiteral("New File"),
-        st->standardIcon(QStyle::SP_FileIcon), [this] { mnuNew_Click(); });
-    addToolButton(QStringLiteral("OpenFile"), QStringLiteral("Open File..."),
-        st->standardIcon(QStyle::SP_DialogOpenButton), [this] { mnuOpen_Click(); });
-    addToolButton(QStringLiteral("SaveAs"), QStringLiteral("Save File As..."),
-        st->standardIcon(QStyle::SP_DialogSaveButton), [this] { mnuSaveAs_Click(); });
-    installColorizerCommands(*this);
-    installBracerCommands(*this);
-    installCompilerCommands(*this);
-}
-
-QMenu* frmMain::menu(const QString& name) const
-{
-    return menuBar()->findChild<QMenu*>(name);
-}
-
-QAction* frmMain::action(const QString& name) const
-{
-    return findChild<QAction*>(name);
-}
-
-bool frmMain::isChecked(const QString& actionName) const
-{
-    const QAction* a = action(actionName);
-    return a && a->isChecked();
-}
-
-void frmMain::setChecked(const QString& actionName, bool on)
-{
-    if (QAction* a = action(actionName))
-        a->setChecked(on);
-    updateTogglePanels();
+    r.registerCommand(QStringLiteral("mnuAutoCompleteBracers"), [this] { updateTogglePanels(); });
+    r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
+    installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
+    installBracerCommands(r, static_cast<BracerHost&>(*this));
+    installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
+    updateRecentMenu();
 }
 
 // ---- start-up -----------------------------------------------------------
@@ -226,14 +138,13 @@ void frmMain::Form_Load(const StartupOptions& options)
     sMainPath = QDir::cleanPath(options.programDir);
     checkHelpFile();
     loadSettingsFile();
-    StoreColors();
-    m_rtf->setBackColor(nColorArray[5]);
-    m_rtf->setSelColor(nColorArray[0]);
+    m_settings->StoreColors(nColorArray);
+    rtfMain->setBackColor(nColorArray[5]);
+    rtfMain->setSelColor(nColorArray[0]);
     loadCommandLine(options.arguments);
     updateTogglePanels();
     updateLockPanels();
     vUndoRing.clear();
-    m_rtf->setEditTracking(true);
     bRecordUndo = true;
     m_loaded = true;
 }
@@ -288,27 +199,16 @@ bool frmMain::isRichTextName(const QString& name)
     return name.endsWith(QLatin1String(".rtf"));
 }
 
-void frmMain::setCaption(const QString& caption)
-{
-    setWindowTitle(caption);
-}
-
-void frmMain::formatAsPlainText()
-{
-    m_rtf->select(0, m_rtf->textLength());
-    m_rtf->setSelColor(nColorArray[0]);
-    if (!sFontName.isEmpty())
-        m_rtf->setSelFontName(sFontName);
-    if (nFontSize > 0)
-        m_rtf->setSelFontSize(nFontSize);
-    m_rtf->setSelStart(0);
-}
-
 // Loads `path` as the document; on failure says why and leaves the document
 // as it was.
 bool frmMain::loadDocument(const QString& path)
 {
-    const rtfMain::FileResult r = m_rtf->LoadFile(path);
+    // A plain-text document takes the editor font and the regular colour,
+    // by its name whatever its content.
+    std::optional<PlainLook> look;
+    if (!isRichTextName(QFileInfo(path).fileName()))
+        look = PlainLook { sFontName, double(nFontSize), nColorArray[0] };
+    const FileResult r = m_document->loadFile(path, look);
     if (!r.ok) {
         MsgBox(failureMessage(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
@@ -317,15 +217,13 @@ bool frmMain::loadDocument(const QString& path)
     setCaption(QStringLiteral("Zarn Edit - ") + path);
     sActiveFileName = path;
     sDocumentChanged = false;
-    if (!isRichTextName(QFileInfo(path).fileName()))
-        formatAsPlainText();
     return true;
 }
 
 bool frmMain::saveDocument(const QString& path, const QString& title)
 {
-    const auto type = isRichTextName(title) ? rtfMain::SaveType::Rich : rtfMain::SaveType::Plain;
-    const rtfMain::FileResult r = m_rtf->SaveFile(path, type);
+    const SaveType type = isRichTextName(title) ? SaveType::Rich : SaveType::Plain;
+    const FileResult r = m_document->saveFile(path, type);
     if (!r.ok) {
         MsgBox(failureMessage(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
@@ -352,7 +250,7 @@ void frmMain::mnuNew_Click()
 {
     if (!askUnsavedWork())
         return;
-    m_rtf->setText(QString());
+    m_document->newDocument();
     setCaption(QStringLiteral("Zarn Edit"));
     sDocumentChanged = false;
     sActiveFileName.clear();
@@ -422,7 +320,7 @@ void frmMain::fncRecentFiles(const QString& path)
 void frmMain::updateRecentMenu()
 {
     for (int i = 0; i < RecentFiles::kCount; ++i) {
-        QAction* a = m_recentActions[size_t(i)];
+        QAction* a = m_menus->recentEntry(i);
         a->setText(escapeAmpersands(m_recent.at(i)));
         a->setVisible(!m_recent.at(i).isEmpty());
     }
@@ -433,12 +331,17 @@ void frmMain::onTextChange()
     if (!m_loaded)
         return;
     if (bRecordUndo)
-        vUndoRing.record(m_rtf->lastEdits());
+        vUndoRing.record(m_document->lastEdits());
     else
-        vUndoRing.track(m_rtf->lastEdits());
+        vUndoRing.track(m_document->lastEdits());
 }
 
 // ---- colours ------------------------------------------------------------
+
+ColorValue frmMain::colorSlot(int k) const
+{
+    return k >= 0 && k < int(nColorArray.size()) ? nColorArray[size_t(k)] : ColorValue(0);
+}
 
 void frmMain::SetColorArray(int n, ColorValue value)
 {
@@ -446,17 +349,71 @@ void frmMain::SetColorArray(int n, ColorValue value)
         return;
     nColorArray[size_t(n)] = value;
     if (n == 5)
-        m_rtf->setBackColor(value);
+        rtfMain->setBackColor(value);
 }
 
-void frmMain::StoreColors()
-{
-    storeColors(nColorArray);
-}
-
-void frmMain::storeColors(const std::array<ColorValue, 8>& colors)
+void frmMain::StoreColors(const std::array<ColorValue, 8>& colors)
 {
     m_settings->StoreColors(colors);
+}
+
+void frmMain::ColorizeIt(int nStart, int nLength)
+{
+    zarn::ColorizeIt(static_cast<ColorizerHost&>(*this), nStart, nLength);
+}
+
+// ---- hosts ----------------------------------------------------------------
+
+int frmMain::selStart() const
+{
+    return rtfMain->selStart();
+}
+
+int frmMain::selLength() const
+{
+    return rtfMain->selLength();
+}
+
+void frmMain::select(int start, int length)
+{
+    rtfMain->select(start, length);
+}
+
+void frmMain::showInViewer(
+    const QString& caption, const QString& text, const QString& fontName, int pointSize, bool bold, int caret)
+{
+    popUp().showText(caption, text, fontName, pointSize, bold, caret);
+}
+
+void frmMain::showProgress(const QString& text)
+{
+    m_status->setPanelText(1, text);
+    m_status->repaintPanel(1);
+}
+
+void frmMain::setPainting(bool on)
+{
+    rtfMain->setSurfaceVisible(on);
+}
+
+bool frmMain::showActiveProgress() const
+{
+    return m_menus->items().mnuSelTxtBracerCheckFlag->isChecked();
+}
+
+void frmMain::setLocked(bool on)
+{
+    rtfMain->setLocked(on);
+}
+
+bool frmMain::compileAddNotes() const
+{
+    return m_menus->items().mnuCompileAddNotes->isChecked();
+}
+
+bool frmMain::compileLineFeeds() const
+{
+    return m_menus->items().mnuCompileLineFeeds->isChecked();
 }
 
 // ---- help ---------------------------------------------------------------
@@ -495,26 +452,26 @@ void frmMain::resizeEvent(QResizeEvent* e)
 
 void frmMain::layoutClient()
 {
-    const double tx = rtfMain::twipsPerPixelX();
-    const double ty = rtfMain::twipsPerPixelY();
+    const double tx = RichSurface::twipsPerPixelX();
+    const double ty = RichSurface::twipsPerPixelY();
     const double w = m_client->width() * tx;
     const double h = m_client->height() * ty;
     m_toolBar->setGeometry(0, 0, m_client->width(), qRound(420 / ty));
     m_status->setGeometry(0, m_client->height() - qRound(255 / ty), m_client->width(), qRound(255 / ty));
     // Too small a window leaves the surface where it was.
     if (h - 685 > 0 && w > 0)
-        m_rtf->Move(0, 430, w, h - 685);
-    if (m_rtf->widthTwips() - 500 > 0)
-        m_rtf->setRightMargin(m_rtf->widthTwips() - 500);
+        rtfMain->moveTwips(0, 430, w, h - 685);
+    if (rtfMain->widthTwips() - 500 > 0)
+        rtfMain->setRightMargin(rtfMain->widthTwips() - 500);
 }
 
 void frmMain::updateTogglePanels()
 {
-    const bool ac = isChecked(QStringLiteral("mnuAutoCompleteBracers"));
+    const bool ac = m_menus->items().mnuAutoCompleteBracers->isChecked();
     m_status->setPanelText(2, ac ? QStringLiteral("{}") : QStringLiteral("{ "));
     m_status->setPanelEnabled(2, ac);
     m_status->setPanelText(3, QStringLiteral("WR"));
-    m_status->setPanelEnabled(3, isChecked(QStringLiteral("mnuWordWrap")));
+    m_status->setPanelEnabled(3, m_menus->items().mnuWordWrap->isChecked());
 }
 
 void frmMain::updateLockPanels()
@@ -533,8 +490,17 @@ void frmMain::changeEvent(QEvent* e)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_rtf && (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn))
-        updateLockPanels();
+    // The indicators are asked of the display server only when they may
+    // have changed: a round trip per key is felt over a remote display.
+    if (watched == rtfMain) {
+        if (event->type() == QEvent::FocusIn)
+            updateLockPanels();
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock)
+                updateLockPanels();
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -542,8 +508,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 QRectF frmMain::frameTwips() const
 {
-    const double tx = rtfMain::twipsPerPixelX();
-    const double ty = rtfMain::twipsPerPixelY();
+    const double tx = RichSurface::twipsPerPixelX();
+    const double ty = RichSurface::twipsPerPixelY();
     const QRect f = frameGeometry();
     QRectF r(f.x() * tx, f.y() * ty, f.width() * tx, f.height() * ty);
     // Some compositors never tell a window where it is.
@@ -556,8 +522,8 @@ void frmMain::applySavedGeometry()
 {
     if (!m_fileGeometry)
         return;
-    const double tx = rtfMain::twipsPerPixelX();
-    const double ty = rtfMain::twipsPerPixelY();
+    const double tx = RichSurface::twipsPerPixelX();
+    const double ty = RichSurface::twipsPerPixelY();
     const QRectF& g = *m_fileGeometry;
     const QSize frameExtra = frameGeometry().size() - size();
     QRect px(qRound(g.x() / tx), qRound(g.y() / ty), qRound(g.width() / tx), qRound(g.height() / ty));

@@ -1,6 +1,6 @@
 #include "frmpopup.h"
 
-#include "platform/rtfmain.h"
+#include "platform/richsurface.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -20,7 +20,7 @@ frmPopUp::frmPopUp(QWidget* parent)
     m_txt->setReadOnly(true);
     m_txt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    resize(qRound(8505 / rtfMain::twipsPerPixelX()), qRound(4860 / rtfMain::twipsPerPixelY()));
+    resize(qRound(8505 / RichSurface::twipsPerPixelX()), qRound(4860 / RichSurface::twipsPerPixelY()));
 }
 
 void frmPopUp::showText(
@@ -53,8 +53,8 @@ void frmPopUp::showText(
 void frmPopUp::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    const double tx = rtfMain::twipsPerPixelX();
-    const double ty = rtfMain::twipsPerPixelY();
+    const double tx = RichSurface::twipsPerPixelX();
+    const double ty = RichSurface::twipsPerPixelY();
     const double h = std::max(height() * ty - 15, 15.0);
     const double w = std::max(width() * tx - 30, 30.0);
     m_txt->setGeometry(0, 0, qRound(w / tx), qRound(h / ty));

@@ -8,8 +8,20 @@
 
 namespace zarn {
 
+namespace {
+
+int g_reads = 0;
+
+} // namespace
+
+int lockKeyReadCount()
+{
+    return g_reads;
+}
+
 LockKeyState readLockKeys()
 {
+    ++g_reads;
     LockKeyState s;
 #ifdef ZARN_HAVE_X11
     if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {

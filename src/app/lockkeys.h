@@ -10,4 +10,8 @@ struct LockKeyState {
 
 LockKeyState readLockKeys();
 
+// How many times readLockKeys ran, for tests: each run may be a round trip
+// to the display server.
+int lockKeyReadCount();
+
 } // namespace zarn

@@ -1,23 +1,27 @@
 #include "settingsbridge.h"
 
-#include "platform/rtfmain.h"
+#include "app/menucommands.h"
+#include "platform/richsurface.h"
 #include "settings/modload.h"
+
+#include <QAction>
 
 namespace zarn {
 
-QString frmMain::Settings::actionFor(Toggle t)
+QAction* frmMain::Settings::actionFor(Toggle t) const
 {
+    const MenuItems& items = m_main.m_menus->items();
     switch (t) {
     case Toggle::BracerMatcherShowActiveProgress:
-        return QStringLiteral("mnuSelTxtBracerCheckFlag");
+        return items.mnuSelTxtBracerCheckFlag;
     case Toggle::CompilerAddNotes:
-        return QStringLiteral("mnuCompileAddNotes");
+        return items.mnuCompileAddNotes;
     case Toggle::CompilerAddCrLf:
-        return QStringLiteral("mnuCompileLineFeeds");
+        return items.mnuCompileLineFeeds;
     case Toggle::AutoCompleteBracers:
         break;
     }
-    return QStringLiteral("mnuAutoCompleteBracers");
+    return items.mnuAutoCompleteBracers;
 }
 
 void frmMain::Settings::SetColorArray(int n, ColorValue value)
@@ -27,13 +31,13 @@ void frmMain::Settings::SetColorArray(int n, ColorValue value)
 
 void frmMain::Settings::setFontFace(const QString& face)
 {
-    m_main.m_rtf->setSelFontName(face);
+    m_main.rtfMain->setSelFontName(face);
     m_main.sFontName = face;
 }
 
 void frmMain::Settings::setFontSize(double points)
 {
-    m_main.m_rtf->setSelFontSize(points);
+    m_main.rtfMain->setSelFontSize(points);
     m_main.nFontSize = modLoad::roundHalfToEven(points);
 }
 
@@ -64,7 +68,8 @@ void frmMain::Settings::setCommandCharacter(const QString& character)
 
 void frmMain::Settings::setToggle(Toggle which, bool on)
 {
-    m_main.setChecked(actionFor(which), on);
+    actionFor(which)->setChecked(on);
+    m_main.updateTogglePanels();
 }
 
 void frmMain::Settings::fncRecentFiles(const QString& path)
@@ -75,8 +80,8 @@ void frmMain::Settings::fncRecentFiles(const QString& path)
 SettingsSnapshot frmMain::Settings::snapshot(const QRectF& frameTwips) const
 {
     SettingsSnapshot s;
-    s.fontFace = m_main.m_rtf->selFontName();
-    s.fontSize = m_main.m_rtf->selFontSize();
+    s.fontFace = m_main.rtfMain->selFontName();
+    s.fontSize = m_main.rtfMain->selFontSize();
     s[WindowValue::Top] = frameTwips.top();
     s[WindowValue::Left] = frameTwips.left();
     s[WindowValue::Height] = frameTwips.height();
@@ -84,7 +89,7 @@ SettingsSnapshot frmMain::Settings::snapshot(const QRectF& frameTwips) const
     s.commandCharacter = m_main.sCommandCharacter;
     for (Toggle t : { Toggle::BracerMatcherShowActiveProgress, Toggle::CompilerAddNotes,
              Toggle::CompilerAddCrLf, Toggle::AutoCompleteBracers })
-        s[t] = m_main.isChecked(actionFor(t));
+        s[t] = actionFor(t)->isChecked();
     for (int i = 0; i < kRecentFileCount; ++i)
         s.recentFiles[size_t(i)] = m_main.m_recent.at(i);
     return s;

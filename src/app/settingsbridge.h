@@ -26,9 +26,9 @@ public:
     void fncRecentFiles(const QString& path) override;
 
     SettingsSnapshot snapshot(const QRectF& frameTwips) const;
-    static QString actionFor(Toggle t);
 
 private:
+    QAction* actionFor(Toggle t) const;
     frmMain& m_main;
 };
 

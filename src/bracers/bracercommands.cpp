@@ -1,38 +1,35 @@
 #include "bracercommands.h"
 
-#include "app/frmmain.h"
-#include "app/frmpopup.h"
+#include "bracers/bracerhost.h"
 #include "bracers/bracertexts.h"
 #include "bracers/modbracermatcher.h"
+#include "document/scriptdocument.h"
+#include "platform/commandregistry.h"
 #include "platform/prompter.h"
-#include "platform/rtfmain.h"
+#include "platform/richsurface.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMenu>
 
 namespace zarn {
 
 namespace {
 
-const QString kFlag = QStringLiteral("mnuSelTxtBracerCheckFlag");
-
 // The editor stays locked for the whole check, whichever way it ends.
 class LockGuard {
 public:
-    explicit LockGuard(rtfMain& rtf)
-        : m_rtf(rtf)
+    explicit LockGuard(BracerHost& host)
+        : m_host(host)
     {
-        m_rtf.setLocked(true);
+        m_host.setLocked(true);
     }
-    ~LockGuard() { m_rtf.setLocked(false); }
+    ~LockGuard() { m_host.setLocked(false); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
 private:
-    rtfMain& m_rtf;
+    BracerHost& m_host;
 };
 
 // While the check shows its progress, user input is swallowed so no other
@@ -73,22 +70,22 @@ private:
     bool m_open = false;
 };
 
-bool reportUnmatched(rtfMain& rtf, int at)
+bool reportUnmatched(BracerHost& host, int at)
 {
-    rtf.select(at, 1);
+    host.select(at, 1);
     return MsgBox(bracers::mismatchText(), MsgStyle::OkCancelCritical, bracers::kMismatchTitle)
         == MsgAnswer::Ok;
 }
 
-void showSummary(rtfMain& rtf, int q, const bracers::CheckResult& counts)
+void showSummary(BracerHost& host, int q, const bracers::CheckResult& counts)
 {
-    rtf.setSelStart(q);
+    host.select(q, 0);
     MsgBox(bracers::summaryText(counts.curly, counts.round), MsgStyle::Ok, bracers::kSummaryTitle);
 }
 
 // The literal search, with the character being examined highlighted about
 // thirty times a second rather than at every step.
-bool checkWithProgress(rtfMain& rtf, int q, const QString& text, bracers::CheckResult& counts)
+bool checkWithProgress(BracerHost& host, int q, const QString& text, bracers::CheckResult& counts)
 {
     InputGate gate;
     QElapsedTimer clock;
@@ -97,14 +94,14 @@ bool checkWithProgress(rtfMain& rtf, int q, const QString& text, bracers::CheckR
     const auto examine = [&](int l0) {
         if (clock.elapsed() - lastPaint >= 33) {
             lastPaint = clock.elapsed();
-            rtf.select(q + l0, 1);
+            host.select(q + l0, 1);
             QCoreApplication::processEvents();
         }
         return !gate.escaped();
     };
     const auto report = [&](int i0) {
         gate.setOpen(true);
-        const bool goOn = reportUnmatched(rtf, q + i0);
+        const bool goOn = reportUnmatched(host, q + i0);
         gate.setOpen(false);
         return goOn;
     };
@@ -112,93 +109,88 @@ bool checkWithProgress(rtfMain& rtf, int q, const QString& text, bracers::CheckR
 }
 
 // The tick has already flipped when the menu item runs this.
-void confirmProgressFlag(frmMain& main)
+void mnuSelTxtBracerCheckFlag_Click(BracerHost& host)
 {
-    MsgBox(bracers::progressToggleText(main.isChecked(kFlag)), MsgStyle::OkInformation,
+    MsgBox(bracers::progressToggleText(host.showActiveProgress()), MsgStyle::OkInformation,
         bracers::kProgressToggleTitle);
 }
 
 } // namespace
 
-void MatchBracer(frmMain& main)
+// The matcher reads the tracked copy, one character per break: breaks are
+// never bracers, so only the caret and the answer need converting.
+void mnuMatchBracers_Click(BracerHost& host)
 {
-    rtfMain& rtf = *main.rtf();
-    const int caret = rtf.selStart();
-    const bracers::MatchOutcome m = bracers::MatchBracer(rtf.text(), caret);
+    ScriptDocument& doc = host.document();
+    const int caret = host.selStart();
+    const bracers::MatchOutcome m = bracers::MatchBracer(doc.rawView(), doc.toPosition(caret));
     switch (m.kind) {
     case bracers::MatchOutcome::Kind::Found:
-        rtf.select(m.selStart, 1);
+        host.select(doc.toOffset(m.selStart), 1);
         break;
     case bracers::MatchOutcome::Kind::NotFound:
         MsgBox(bracers::kNoPartnerText, MsgStyle::Ok, kAppTitle);
-        rtf.select(caret, 1);
+        host.select(caret, 1);
         break;
     case bracers::MatchOutcome::Kind::Help:
-        main.popUp().showText(bracers::kCursorHelpCaption, bracers::cursorHelpText(),
-            bracers::kCursorHelpFont, bracers::kCursorHelpFontSize, false,
-            bracers::cursorHelpCaretSingleBreaks());
+        host.showInViewer(bracers::kCursorHelpCaption, bracers::cursorHelpText(), bracers::kCursorHelpFont,
+            bracers::kCursorHelpFontSize, false, bracers::cursorHelpCaretSingleBreaks());
         break;
     }
 }
 
-void FindNextBracer(frmMain& main, int direction)
+void mnuFindBracer_Click(BracerHost& host, int index)
 {
-    rtfMain& rtf = *main.rtf();
-    if (const auto at = bracers::FindNextBracer(rtf.text(), rtf.selStart(), direction))
-        rtf.select(*at, 1);
+    ScriptDocument& doc = host.document();
+    if (const auto at = bracers::FindNextBracer(doc.rawView(), doc.toPosition(host.selStart()), index))
+        host.select(doc.toOffset(*at), 1);
 }
 
-void CheckSelectedBracers(frmMain& main)
+void mnuSelTxtBracerCheck_Click(BracerHost& host)
 {
-    rtfMain& rtf = *main.rtf();
-    const QString text = rtf.selText();
+    const int q = host.selStart();
+    const QString text = host.document().text(q, host.selLength());
     if (text.isEmpty()) {
         MsgBox(bracers::kNoSelectionText, MsgStyle::Ok, bracers::kNoSelectionTitle);
         return;
     }
-    const int q = rtf.selStart();
-    LockGuard lock(rtf);
+    LockGuard lock(host);
     bracers::CheckResult counts;
-    if (main.isChecked(kFlag)) {
-        if (!checkWithProgress(rtf, q, text, counts))
+    if (host.showActiveProgress()) {
+        if (!checkWithProgress(host, q, text, counts))
             return;
     } else {
         counts = bracers::checkBracers(text);
-        if (!bracers::walkReports(counts, [&](int i0) { return reportUnmatched(rtf, q + i0); }))
+        if (!bracers::walkReports(counts, [&](int i0) { return reportUnmatched(host, q + i0); }))
             return;
     }
-    showSummary(rtf, q, counts);
+    showSummary(host, q, counts);
 }
 
-void installBracerCommands(frmMain& main)
+void handleBracerKey(BracerHost& host, KeyDownArgs& k)
 {
-    QMenu* tools = main.menu(QStringLiteral("mnuTools"));
-    tools->addSeparator();
-    main.addMenuItem(tools, QStringLiteral("mnuFindBracer0"),
-        QStringLiteral("Find Next Bracer (reverse)     Ctrl+["), {}, [&main] { FindNextBracer(main, 0); });
-    main.addMenuItem(tools, QStringLiteral("mnuFindBracer1"),
-        QStringLiteral("Find Next Bracer (forward)     Ctrl+]"), {}, [&main] { FindNextBracer(main, 1); });
-    main.addMenuItem(tools, QStringLiteral("mnuMatchBracers"),
-        QStringLiteral("Find Matching Bracer              Ctrl+\\"), {}, [&main] { MatchBracer(main); });
-    main.addToggleItem(tools, kFlag, QStringLiteral("Show Active Progress (slower)"),
-        QKeySequence(QStringLiteral("Shift+F12")), true, [&main] { confirmProgressFlag(main); });
-    main.addMenuItem(tools, QStringLiteral("mnuSelTxtBracerCheck"),
-        QStringLiteral("Selected Text Bracer Check"), QKeySequence(QStringLiteral("F12")),
-        [&main] { CheckSelectedBracers(main); });
+    if (!(k.modifiers & Qt::ControlModifier) || (k.modifiers & (Qt::AltModifier | Qt::ShiftModifier)))
+        return;
+    if (k.key == Qt::Key_Backslash)
+        mnuMatchBracers_Click(host);
+    else if (k.key == Qt::Key_BracketLeft)
+        mnuFindBracer_Click(host, 0);
+    else if (k.key == Qt::Key_BracketRight)
+        mnuFindBracer_Click(host, 1);
+    else
+        return;
+    k.drop = true;
+}
 
-    QObject::connect(main.rtf(), &rtfMain::KeyDown, &main, [&main](KeyDownArgs& k) {
-        if (!(k.modifiers & Qt::ControlModifier) || (k.modifiers & (Qt::AltModifier | Qt::ShiftModifier)))
-            return;
-        if (k.key == Qt::Key_Backslash)
-            MatchBracer(main);
-        else if (k.key == Qt::Key_BracketLeft)
-            FindNextBracer(main, 0);
-        else if (k.key == Qt::Key_BracketRight)
-            FindNextBracer(main, 1);
-        else
-            return;
-        k.drop = true;
-    });
+void installBracerCommands(CommandRegistry& registry, BracerHost& host)
+{
+    registry.registerCommand(QStringLiteral("mnuFindBracer0"), [&host] { mnuFindBracer_Click(host, 0); });
+    registry.registerCommand(QStringLiteral("mnuFindBracer1"), [&host] { mnuFindBracer_Click(host, 1); });
+    registry.registerCommand(QStringLiteral("mnuMatchBracers"), [&host] { mnuMatchBracers_Click(host); });
+    registry.registerCommand(
+        QStringLiteral("mnuSelTxtBracerCheckFlag"), [&host] { mnuSelTxtBracerCheckFlag_Click(host); });
+    registry.registerCommand(
+        QStringLiteral("mnuSelTxtBracerCheck"), [&host] { mnuSelTxtBracerCheck_Click(host); });
 }
 
 } // namespace zarn

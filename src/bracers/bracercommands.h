@@ -2,13 +2,18 @@
 
 namespace zarn {
 
-class frmMain;
+class BracerHost;
+class CommandRegistry;
+struct KeyDownArgs;
 
-void MatchBracer(frmMain& main);
-void FindNextBracer(frmMain& main, int direction); // 1 forward, 0 reverse
-void CheckSelectedBracers(frmMain& main);
+void mnuMatchBracers_Click(BracerHost& host);
+void mnuFindBracer_Click(BracerHost& host, int index); // 1 forward, 0 reverse
+void mnuSelTxtBracerCheck_Click(BracerHost& host);
 
-// Tools menu items, and the keys Ctrl+\, Ctrl+[ and Ctrl+] in the editor.
-void installBracerCommands(frmMain& main);
+// Ctrl+\, Ctrl+[ and Ctrl+] typed in the editor; drops the key it handles.
+void handleBracerKey(BracerHost& host, KeyDownArgs& key);
+
+// The Tools menu's bracer items.
+void installBracerCommands(CommandRegistry& registry, BracerHost& host);
 
 } // namespace zarn

@@ -2,14 +2,14 @@
 
 namespace zarn {
 
-class frmMain;
+class ColorizerHost;
+class CommandRegistry;
 
-// Colors the positions nStart .. nStart + nLength (1-based, nLength + 1
+// Colours the positions nStart .. nStart + nLength (1-based, nLength + 1
 // positions) of the editor's text by token class.
-void ColorizeIt(frmMain& main, int nStart, int nLength);
+void ColorizeIt(ColorizerHost& host, int nStart, int nLength);
 
-// Edit > Colorize All / Colorize Selected Text, Options > Colors, and their
-// toolbar buttons.
-void installColorizerCommands(frmMain& main);
+// Edit > Colorize All / Colorize Selected Text and Options > Colors.
+void installColorizerCommands(CommandRegistry& registry, ColorizerHost& host);
 
 } // namespace zarn

@@ -133,7 +133,7 @@ void frmColorPicker::buildLayout()
     setTabOrder(m_cmdSave, m_cmdCancel);
 }
 
-void frmColorPicker::open()
+void frmColorPicker::openPicker()
 {
     const ColorValue background = m_host.colorSlot(kBackground);
     for (int k = 0; k < kSlots; ++k) {

@@ -24,7 +24,7 @@ public:
 
     // Loads the host's scheme into the samples, discarding unsaved picks,
     // then shows the dialog modeless and brings it forward.
-    void open() override;
+    void openPicker();
     // vPickedColors(i) = color, and the command sample's caption from the
     // host's command character. An i outside 0..7 is ignored.
     void ColorPickerSetup(int i, ColorValue color);

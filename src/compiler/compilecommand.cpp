@@ -1,21 +1,19 @@
 #include "compilecommand.h"
 
-#include "app/frmmain.h"
 #include "compiler/compilejob.h"
+#include "compiler/compilerhost.h"
 #include "document/filestore.h"
+#include "document/scriptdocument.h"
+#include "platform/commandregistry.h"
 #include "platform/prompter.h"
-#include "platform/rtfmain.h"
-
-#include <QMenu>
 
 namespace zarn {
 
-void CompileScript(frmMain& main)
+void mnuCompile_Click(const CompilerHost& host)
 {
     using namespace compiler;
-    const CompileOptions options { main.isChecked(QStringLiteral("mnuCompileAddNotes")),
-        main.isChecked(QStringLiteral("mnuCompileLineFeeds")) };
-    const CompileJob job = prepareCompile(main.rtf()->text(), main.sActiveFileName, options);
+    const CompileOptions options { host.compileAddNotes(), host.compileLineFeeds() };
+    const CompileJob job = prepareCompile(host.document().text(), host.activeFileName(), options);
     if (job.refused()) {
         MsgBox(job.refusal, MsgStyle::Ok, kRefusalTitle);
         return;
@@ -29,17 +27,12 @@ void CompileScript(frmMain& main)
     MsgBox(compiledMessage(job.outputPath), MsgStyle::Ok, kCompiledTitle);
 }
 
-void installCompilerCommands(frmMain& main)
+void installCompilerCommands(CommandRegistry& registry, const CompilerHost& host)
 {
-    QMenu* tools = main.menu(QStringLiteral("mnuTools"));
-    tools->addSeparator();
-    main.addToggleItem(tools, QStringLiteral("mnuCompileAddNotes"),
-        QStringLiteral("Add Notes to Compiled Output"), {}, true);
-    main.addToggleItem(
-        tools, QStringLiteral("mnuCompileLineFeeds"), QStringLiteral("Add Cr/Lf Between Commands"), {}, true);
-    main.addMenuItem(tools, QStringLiteral("mnuCompile"), QStringLiteral("Compile \"ZarnSC\" style Script"),
-        {}, [&main] { CompileScript(main); });
-    tools->addSeparator();
+    // The ticks are read when compiling; flipping one needs no command.
+    registry.registerCommand(QStringLiteral("mnuCompileAddNotes"), {});
+    registry.registerCommand(QStringLiteral("mnuCompileLineFeeds"), {});
+    registry.registerCommand(QStringLiteral("mnuCompile"), [&host] { mnuCompile_Click(host); });
 }
 
 } // namespace zarn

@@ -2,12 +2,13 @@
 
 namespace zarn {
 
-class frmMain;
+class CommandRegistry;
+class CompilerHost;
 
 // Compiles the editor's text to the document's path + ".zarne".
-void CompileScript(frmMain& main);
+void mnuCompile_Click(const CompilerHost& host);
 
-// The two option toggles and the compile command in the Tools menu.
-void installCompilerCommands(frmMain& main);
+// The two option ticks and the compile command of the Tools menu.
+void installCompilerCommands(CommandRegistry& registry, const CompilerHost& host);
 
 } // namespace zarn

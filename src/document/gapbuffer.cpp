@@ -74,4 +74,14 @@ QString GapBuffer::mid(int position, int length) const
     return out;
 }
 
+void GapBuffer::appendTo(QString& out, int position, int length) const
+{
+    position = std::clamp(position, 0, size());
+    length = std::clamp(length, 0, size() - position);
+    const int before = std::clamp(m_gapStart - position, 0, length);
+    out.append(QStringView(m_data.data() + position, before));
+    const int from = std::max(position, m_gapStart) + gapLength();
+    out.append(QStringView(m_data.data() + from, length - before));
+}
+
 } // namespace zarn

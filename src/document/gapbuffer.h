@@ -14,6 +14,19 @@ public:
     int size() const { return int(m_data.size() - gapLength()); }
     void replace(int position, int removed, QStringView added);
     QString mid(int position, int length) const;
+    // Appends [position, position + length), clamped, to `out`.
+    void appendTo(QString& out, int position, int length) const;
+    QChar at(int position) const
+    {
+        return QChar(
+            position < m_gapStart ? m_data[size_t(position)] : m_data[size_t(position + gapLength())]);
+    }
+    // The whole text in one piece: moves the gap to the end (no allocation).
+    QStringView contiguous()
+    {
+        moveGap(size());
+        return front();
+    }
     QString toString() const { return mid(0, size()); }
     // The text in two pieces, before and after the gap.
     QStringView front() const { return QStringView(m_data.data(), m_gapStart); }

@@ -1,6 +1,18 @@
+// The main window: start-up, the unsaved-work question, files, settings,
+// help, menus, toolbar, panels and layout, and checks that its menu items,
+// keys and ticks reach the commands.
 #include "app/frmmain.h"
 #include "app/frmpopup.h"
-#include "platform/rtfmain.h"
+#include "app/lockkeys.h"
+#include "app/menucommands.h"
+#include "bracers/bracercommands.h"
+#include "bracers/bracertexts.h"
+#include "colorizer/colorizecommands.h"
+#include "colorizer/colorscan.h"
+#include "compiler/compilecommand.h"
+#include "document/scriptdocument.h"
+#include "fakehost.h"
+#include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "scriptedprompter.h"
 #include "tempdir.h"
@@ -9,9 +21,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,6 +38,18 @@ using zarntest::TempDir;
 namespace {
 
 const QString kUnsaved = QStringLiteral("You have unsaved work.\r\n\r\nDo you want to Save?");
+
+// Runs a hook while each message box is up, before answering.
+class WatchingPrompter : public ScriptedPrompter {
+public:
+    MsgAnswer message(const QString& prompt, MsgStyle style, const QString& title) override
+    {
+        if (whileAsking)
+            whileAsking();
+        return ScriptedPrompter::message(prompt, style, title);
+    }
+    std::function<void()> whileAsking;
+};
 
 // A program folder with the help file, and a window started in it.
 class MainWindowTest : public ::testing::Test {
@@ -40,23 +69,37 @@ protected:
 
     static void type(frmMain& w, const QString& keys)
     {
-        w.rtf()->setFocus();
-        QTest::keyClicks(w.rtf(), keys);
+        w.editor().setFocus();
+        QTest::keyClicks(&w.editor(), keys);
+    }
+
+    static QAction* action(const frmMain& w, const char* name)
+    {
+        QAction* a = w.menus().action(QString::fromLatin1(name));
+        EXPECT_TRUE(a) << name;
+        return a;
     }
 
     TempDir dir;
-    ScriptedPrompter prompter;
+    WatchingPrompter prompter;
 };
+
+// ---- start-up ---------------------------------------------------------------
 
 TEST_F(MainWindowTest, StartsNamelessUnchangedAndFindsTheHelp)
 {
     auto w = start();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn Edit - v1.1.5"));
-    EXPECT_FALSE(w->sDocumentChanged);
-    EXPECT_TRUE(w->sActiveFileName.isEmpty());
-    EXPECT_EQ(w->sHelpDirPath, dir.path() + QStringLiteral("/Help"));
+    EXPECT_FALSE(w->documentChanged());
+    EXPECT_TRUE(w->activeFileName().isEmpty());
+    EXPECT_EQ(w->helpDirPath(), dir.path() + QStringLiteral("/Help"));
     EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_EQ(w->nTabWidth, 3);
+    EXPECT_EQ(w->tabWidth(), 3);
+    // Nothing pending from start-up turns into unsaved work later.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->documentChanged());
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_F(MainWindowTest, MissingHelpFileIsReportedAndStartUpGoesOn)
@@ -67,7 +110,7 @@ TEST_F(MainWindowTest, MissingHelpFileIsReportedAndStartUpGoesOn)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].title, QStringLiteral("eep!"));
     EXPECT_TRUE(prompter.messages()[0].prompt.startsWith(QStringLiteral("Cannot locate 00CPhelp.txt\r\n")));
-    EXPECT_TRUE(w->sHelpDirPath.isEmpty());
+    EXPECT_TRUE(w->helpDirPath().isEmpty());
 }
 
 TEST_F(MainWindowTest, CommandLineFileIsLoadedNamedAndNotInTheHistory)
@@ -75,19 +118,20 @@ TEST_F(MainWindowTest, CommandLineFileIsLoadedNamedAndNotInTheHistory)
     const QString path = dir.write(QStringLiteral("fight.txt"), "/action {x} {y}\r\n");
     auto w = start({ QLatin1Char('"') + path + QLatin1Char('"') });
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn Edit - ") + path);
-    EXPECT_EQ(w->sActiveFileName, path);
-    EXPECT_FALSE(w->sDocumentChanged);
-    EXPECT_EQ(w->rtf()->text(), QStringLiteral("/action {x} {y}\r\n"));
+    EXPECT_EQ(w->activeFileName(), path);
+    EXPECT_FALSE(w->documentChanged());
+    EXPECT_EQ(w->document().text(), QStringLiteral("/action {x} {y}\r\n"));
     // A plain document takes the regular colour and the editor font.
-    w->rtf()->select(0, 5);
-    EXPECT_EQ(w->rtf()->selColor(), w->nColorArray[0]);
-    EXPECT_EQ(w->rtf()->selFontName(), w->sFontName);
-    EXPECT_TRUE(w->vUndoRing.entry(1, w->rtf()->rawText()).isEmpty());
-    w->rtf()->setSelStart(0);
+    w->editor().select(0, 5);
+    EXPECT_EQ(w->editor().selColor(), w->colorSlot(0));
+    EXPECT_EQ(w->editor().selFontName(), w->fontName());
+    const auto raw = [&w] { return w->document().rawText(); };
+    EXPECT_TRUE(w->undoRing().entry(1, raw()).isEmpty());
+    w->editor().select(0, 0);
     type(*w, QStringLiteral("a"));
-    EXPECT_TRUE(w->sDocumentChanged);
-    EXPECT_EQ(w->vUndoRing.entry(1, w->rtf()->rawText()), w->rtf()->rawText());
-    EXPECT_TRUE(w->vUndoRing.entry(2, w->rtf()->rawText()).isEmpty());
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_EQ(w->undoRing().entry(1, raw()), raw());
+    EXPECT_TRUE(w->undoRing().entry(2, raw()).isEmpty());
 }
 
 TEST_F(MainWindowTest, CommandLineFileThatCannotBeLoadedLeavesAnEmptyNamelessEditor)
@@ -97,9 +141,11 @@ TEST_F(MainWindowTest, CommandLineFileThatCannotBeLoadedLeavesAnEmptyNamelessEdi
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].title, QStringLiteral("eep!"));
     EXPECT_TRUE(prompter.messages()[0].prompt.contains(path));
-    EXPECT_TRUE(w->sActiveFileName.isEmpty());
+    EXPECT_TRUE(w->activeFileName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn Edit - v1.1.5"));
 }
+
+// ---- unsaved work, open and save ---------------------------------------------
 
 enum class Command { New, Open, Recent, Close };
 
@@ -176,11 +222,11 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
             EXPECT_TRUE(msgs[1].prompt.startsWith(QStringLiteral("Unable to save the file"))) << c.name;
         if (c.saveAs == FlowCase::SaveAs::Succeeds) {
             EXPECT_EQ(TempDir::read(savedAs), QByteArray("xmine")) << c.name;
-            EXPECT_FALSE(w->sDocumentChanged) << c.name << ": saved, though the command was not carried out";
-            EXPECT_EQ(w->sActiveFileName, savedAs) << c.name;
+            EXPECT_FALSE(w->documentChanged()) << c.name << ": saved, though the command was not carried out";
+            EXPECT_EQ(w->activeFileName(), savedAs) << c.name;
         }
         if (failureShown)
-            EXPECT_TRUE(w->sDocumentChanged) << c.name;
+            EXPECT_TRUE(w->documentChanged()) << c.name;
         if (c.changed) {
             EXPECT_EQ(msgs[0].style, MsgStyle::YesNoCancelWarning) << c.name;
             EXPECT_EQ(msgs[0].title, QStringLiteral("eep!")) << c.name;
@@ -189,21 +235,38 @@ TEST_F(MainWindowTest, UnsavedWorkQuestionFlows)
             EXPECT_TRUE(prompter.records()[1].file.save) << c.name << ": Yes runs Save As";
         switch (c.command) {
         case Command::New:
-            EXPECT_EQ(w->rtf()->text().isEmpty(), c.carriedOut) << c.name;
+            EXPECT_EQ(w->document().text().isEmpty(), c.carriedOut) << c.name;
             break;
         case Command::Open:
         case Command::Recent:
-            EXPECT_EQ(w->sActiveFileName == other, c.carriedOut) << c.name;
+            EXPECT_EQ(w->activeFileName() == other, c.carriedOut) << c.name;
             if (!c.carriedOut)
-                EXPECT_EQ(w->rtf()->text(), QStringLiteral("xmine")) << c.name << ": nothing emptied";
+                EXPECT_EQ(w->document().text(), QStringLiteral("xmine")) << c.name << ": nothing emptied";
             break;
         case Command::Close:
             EXPECT_EQ(closed, c.carriedOut) << c.name;
             break;
         }
         if (c.carriedOut && c.command != Command::Close)
-            EXPECT_FALSE(w->sDocumentChanged) << c.name;
+            EXPECT_FALSE(w->documentChanged()) << c.name;
     }
+}
+
+// The accessibility bus and input methods edit the document without a key
+// event; such an edit is the user's work too.
+TEST_F(MainWindowTest, EditNotMadeByAKeyIsUnsavedWork)
+{
+    auto w = start();
+    QTextCursor c(w->document().textDocument());
+    c.insertText(QStringLiteral("spoken"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->documentChanged());
+    const QString raw = w->document().rawText();
+    EXPECT_EQ(w->undoRing().entry(1, raw), QStringLiteral("spoken")) << "recorded for undo";
+    prompter.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].prompt, kUnsaved);
 }
 
 TEST_F(MainWindowTest, CancelledOpenLeavesTheDocumentAsItWas)
@@ -214,9 +277,9 @@ TEST_F(MainWindowTest, CancelledOpenLeavesTheDocumentAsItWas)
     prompter.answer(MsgAnswer::No);
     prompter.answerFile(std::nullopt);
     w->mnuOpen_Click();
-    EXPECT_EQ(w->rtf()->text(), QStringLiteral("xmine"));
-    EXPECT_TRUE(w->sDocumentChanged);
-    EXPECT_EQ(w->sActiveFileName, mine);
+    EXPECT_EQ(w->document().text(), QStringLiteral("xmine"));
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_EQ(w->activeFileName(), mine);
     EXPECT_EQ(prompter.records()[1].file.filter,
         QStringLiteral("Rich Text (*.rtf)|*.rtf|Plain Text (*.txt)|*.txt|All Files|*.*"));
     EXPECT_EQ(prompter.records()[1].file.filterIndex, 3);
@@ -231,12 +294,32 @@ TEST_F(MainWindowTest, SaveAsWritesNamesAndListsTheFile)
     w->mnuSaveIt_Click(); // unnamed: Save As
     EXPECT_EQ(TempDir::read(path), QByteArray("hello"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn Edit - ") + path);
-    EXPECT_FALSE(w->sDocumentChanged);
+    EXPECT_FALSE(w->documentChanged());
     EXPECT_EQ(w->recentFiles().at(0), path);
     type(*w, QStringLiteral("!"));
     w->mnuSaveIt_Click(); // named: no dialog
     EXPECT_EQ(prompter.records().size(), 1);
     EXPECT_EQ(TempDir::read(path), QByteArray("hello!"));
+}
+
+// New forgets how the file before it was stored: a new document is saved
+// the program's own way.
+TEST_F(MainWindowTest, NewAfterABomAndLineFeedFileSavesUtf8WithoutBomAndCrLf)
+{
+    const QString old = dir.write(QStringLiteral("bom.txt"), "\xEF\xBB\xBFold one\nold two\n");
+    auto w = start({ old });
+    ASSERT_EQ(w->document().text(), QStringLiteral("old one\r\nold two\r\n"));
+    action(*w, "mnuNew")->trigger();
+    ASSERT_TRUE(w->document().text().isEmpty());
+    type(*w, QStringLiteral("first"));
+    QTest::keyClick(&w->editor(), Qt::Key_Return);
+    type(*w, QStringLiteral("second "));
+    QTest::sendKeyEvent(QTest::Click, &w->editor(), Qt::Key_Eacute, QStringLiteral("\u00e9"), Qt::NoModifier);
+    const QString path = dir.file(QStringLiteral("new.txt"));
+    prompter.answerFile(FileDialogAnswer { path, 2 });
+    action(*w, "mnuSaveAs")->trigger();
+    EXPECT_EQ(TempDir::read(path), QByteArray("first\r\nsecond \xC3\xA9"));
+    EXPECT_EQ(TempDir::read(old), QByteArray("\xEF\xBB\xBFold one\nold two\n"));
 }
 
 TEST_F(MainWindowTest, FailedSaveKeepsTheDocumentChangedAndTheOldFileWhole)
@@ -250,8 +333,8 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheDocumentChangedAndTheOldFileWhole)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].title, QStringLiteral("eep!"));
     EXPECT_TRUE(prompter.messages()[0].prompt.contains(dir.file(QStringLiteral("adir"))));
-    EXPECT_TRUE(w->sDocumentChanged);
-    EXPECT_EQ(w->sActiveFileName, path);
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_EQ(w->activeFileName(), path);
     EXPECT_TRUE(w->recentFiles().at(0).isEmpty());
     EXPECT_EQ(TempDir::read(path), QByteArray("old content"));
 }
@@ -261,7 +344,7 @@ TEST_F(MainWindowTest, DocumentKindComesFromTheNameAlone)
     const QString upper = dir.write(QStringLiteral("script.RTF"), "{\\rtf1\\ansi plain words\\par}");
     auto w = start({ upper });
     // ".RTF" is a plain-text name: the file opens by its content but saves as plain text.
-    EXPECT_EQ(w->rtf()->text(), QStringLiteral("plain words"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("plain words"));
     w->mnuSaveIt_Click();
     EXPECT_EQ(TempDir::read(upper), QByteArray("plain words"));
     EXPECT_TRUE(frmMain::isRichTextName(QStringLiteral("a.rtf")));
@@ -278,17 +361,18 @@ TEST_F(MainWindowTest, RecentEntryWhoseFileIsGoneIsReportedBeforeAnyQuestion)
     EXPECT_EQ(
         prompter.messages()[0].prompt, QStringLiteral("The file you're trying to open does not exist!"));
     EXPECT_EQ(w->recentFiles().at(0), dir.file(QStringLiteral("deleted.txt")));
-    EXPECT_EQ(w->rtf()->text(), QStringLiteral("work"));
-    QAction* entry = w->action(QStringLiteral("mnuRecentFiles0"));
-    EXPECT_TRUE(entry->isVisible());
-    EXPECT_FALSE(w->action(QStringLiteral("mnuRecentFiles1"))->isVisible());
+    EXPECT_EQ(w->document().text(), QStringLiteral("work"));
+    EXPECT_TRUE(action(*w, "mnuRecentFiles0")->isVisible());
+    EXPECT_FALSE(action(*w, "mnuRecentFiles1")->isVisible());
 }
+
+// ---- settings file ----------------------------------------------------------
 
 TEST_F(MainWindowTest, CloseWritesTheSettingsFile)
 {
     auto w = start();
     w->fncRecentFiles(QStringLiteral("/tmp/a&b.txt"));
-    EXPECT_EQ(w->action(QStringLiteral("mnuRecentFiles0"))->text(), QStringLiteral("/tmp/a&&b.txt"));
+    EXPECT_EQ(action(*w, "mnuRecentFiles0")->text(), QStringLiteral("/tmp/a&&b.txt"));
     w->mnuHelp_Click();
     ASSERT_TRUE(w->popUp().isVisible());
     EXPECT_TRUE(w->close());
@@ -332,11 +416,13 @@ TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndTheCloseGoesOn)
     EXPECT_TRUE(prompter.messages()[0].prompt.contains(QStringLiteral("Zarn_Edit.ini")));
 }
 
+// ---- help -------------------------------------------------------------------
+
 TEST_F(MainWindowTest, HelpAndInfoShowsTheHelpFileOrTheNotice)
 {
     dir.write(QStringLiteral("Help/Zarn_Edit_HELP.txt"), "line one\r\nline two");
     auto w = start();
-    w->mnuHelp_Click();
+    action(*w, "mnuHelp")->trigger();
     EXPECT_EQ(w->popUp().windowTitle(), QStringLiteral("Zarn Edit -- About"));
     EXPECT_EQ(w->popUp().txtMain()->toPlainText(), QStringLiteral("line one\nline two"));
     EXPECT_TRUE(w->popUp().isVisible());
@@ -347,42 +433,238 @@ TEST_F(MainWindowTest, HelpAndInfoShowsTheHelpFileOrTheNotice)
     EXPECT_FALSE(w->popUp().txtMain()->toPlainText().contains(QLatin1Char('\n')));
 }
 
-TEST_F(MainWindowTest, MenusHaveMnemonicsAndPlainAccessibleNames)
+// ---- menus and toolbar --------------------------------------------------------
+
+// What the subsystems register, asked of them directly, and the window's own
+// commands: the items that must show.
+QStringList registeredItems()
+{
+    zarntest::FakeHost host;
+    zarntest::FakeRegistry registry;
+    installColorizerCommands(registry, host);
+    installBracerCommands(registry, host);
+    installCompilerCommands(registry, host);
+    QStringList names = registry.names;
+    names << QStringLiteral("mnuNew") << QStringLiteral("mnuOpen") << QStringLiteral("mnuSaveIt")
+          << QStringLiteral("mnuSaveAs") << QStringLiteral("mnuExit") << QStringLiteral("mnuWordWrap")
+          << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp");
+    for (int i = 0; i < kRecentFileEntries; ++i)
+        names << QStringLiteral("mnuRecentFiles%1").arg(i);
+    return names;
+}
+
+// A caption as a screen reader says it: mnemonic marks gone, "&&" one "&".
+QString withoutMnemonics(const QString& caption)
+{
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+// The recent-file entry an item stands for, or -1.
+int recentIndex(const QString& item)
+{
+    for (int i = 0; i < kRecentFileEntries; ++i)
+        if (item == QStringLiteral("mnuRecentFiles%1").arg(i))
+            return i;
+    return -1;
+}
+
+QList<QAction*> shown(const QList<QAction*>& actions)
+{
+    QList<QAction*> out;
+    for (QAction* a : actions)
+        if (a->isVisible())
+            out << a;
+    return out;
+}
+
+TEST_F(MainWindowTest, MenusShowTheTableItemsWhoseCommandsAreRegistered)
 {
     auto w = start();
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w->menuBar());
-    ASSERT_TRUE(bar);
-    QStringList names;
-    for (int i = 0; i < bar->childCount(); ++i)
-        names << bar->child(i)->text(QAccessible::Name);
-    EXPECT_EQ(names, (QStringList { "File", "Edit", "Tools", "Options", "About" }));
-    EXPECT_EQ(w->menu(QStringLiteral("mnuFile"))->title(), QStringLiteral("&File"));
+    w->fncRecentFiles(QStringLiteral("/tmp/a&b.txt"));
+    EXPECT_TRUE(w->menus().unknownRegistrations().isEmpty())
+        << w->menus().unknownRegistrations().join(u' ').toStdString();
+    const QStringList registered = registeredItems();
+
+    QStringList bar;
+    for (const TopMenu& t : topMenus()) {
+        const QString name = QString::fromLatin1(t.name);
+        SCOPED_TRACE(t.name);
+        QMenu* menu = w->menus().menu(name);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->title(), QString::fromLatin1(t.caption));
+        if (name != QLatin1String(kPopUpMenu))
+            bar << withoutMnemonics(menu->title());
+        else
+            EXPECT_EQ(w->menus().popUp(), menu);
+
+        std::vector<const MenuEntry*> rows;
+        for (const MenuEntry& e : menuTable()) {
+            if (name != QLatin1String(e.menu))
+                continue;
+            const QString item = QString::fromLatin1(e.name ? e.name : "");
+            // A recent-file entry shows only while it holds a path.
+            const int recent = recentIndex(item);
+            if (e.isSeparator()
+                || (registered.contains(item) && (recent < 0 || !w->recentFiles().at(recent).isEmpty())))
+                rows.push_back(&e);
+        }
+        const QList<QAction*> items = shown(menu->actions());
+        ASSERT_EQ(items.size(), qsizetype(rows.size()));
+        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(acc);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const MenuEntry& e = *rows[i];
+            QAction* a = items[qsizetype(i)];
+            SCOPED_TRACE(e.name ? e.name : "separator");
+            ASSERT_EQ(a->isSeparator(), e.isSeparator());
+            if (e.name)
+                EXPECT_EQ(a->objectName(), QString::fromLatin1(e.name));
+            if (e.isSeparator())
+                continue;
+            QString caption = QString::fromUtf8(e.caption);
+            if (const int recent = recentIndex(a->objectName()); recent >= 0)
+                caption = QString(w->recentFiles().at(recent)).replace(QLatin1Char('&'), QLatin1String("&&"));
+            EXPECT_EQ(a->text(), caption);
+            EXPECT_EQ(a->shortcut(),
+                e.keyUse == KeyUse::None ? QKeySequence() : QKeySequence(QString::fromLatin1(e.keys)));
+            EXPECT_EQ(a->isCheckable(), e.checkable);
+            EXPECT_EQ(a->isChecked(), e.checked);
+            EXPECT_EQ(a->isEnabled(), e.enabled);
+            QAccessibleInterface* child = acc->child(int(menu->actions().indexOf(a)));
+            ASSERT_TRUE(child);
+            EXPECT_EQ(child->text(QAccessible::Name), withoutMnemonics(caption));
+        }
+    }
+
+    QAccessibleInterface* menuBar = QAccessible::queryAccessibleInterface(w->menuBar());
+    ASSERT_TRUE(menuBar);
+    QStringList spoken;
+    for (int i = 0; i < menuBar->childCount(); ++i)
+        spoken << menuBar->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(spoken, bar);
+    EXPECT_EQ(spoken, (QStringList { "File", "Edit", "Tools", "Options", "About" }));
+}
+
+// The table read as a user reads the menus.
+TEST_F(MainWindowTest, FileAndToolsMenusReadAsDesigned)
+{
+    auto w = start();
     QStringList file;
-    for (QAction* a : w->menu(QStringLiteral("mnuFile"))->actions())
-        if (!a->isSeparator() && a->isVisible())
+    for (QAction* a : shown(w->menus().menu(QStringLiteral("mnuFile"))->actions()))
+        if (!a->isSeparator())
             file << a->text() + QLatin1Char('|') + a->shortcut().toString();
     EXPECT_EQ(
         file, (QStringList { "New|Ctrl+N", "Open File...|Ctrl+O", "Save|Ctrl+S", "Save As...|", "Exit|" }));
+    QStringList tools;
+    for (QAction* a : shown(w->menus().menu(QStringLiteral("mnuTools"))->actions()))
+        tools << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(tools,
+        (QStringList { "-", "Find Next Bracer (reverse)     Ctrl+[", "Find Next Bracer (forward)     Ctrl+]",
+            "Find Matching Bracer              Ctrl+\\", "Show Active Progress (slower)",
+            "Selected Text Bracer Check", "-", "Add Notes to Compiled Output", "Add Cr/Lf Between Commands",
+            "Compile \"ZarnSC\" style Script", "-" }));
+}
+
+TEST_F(MainWindowTest, ToolbarButtonsStandInTableOrderAndTriggerTheirItems)
+{
+    auto w = start();
+    const QStringList registered = registeredItems();
+    QToolBar* bar = w->findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    ASSERT_TRUE(bar);
+    std::vector<const MenuEntry*> rows;
+    for (const MenuEntry& e : menuTable())
+        if (e.toolKey && registered.contains(QString::fromLatin1(e.name)))
+            rows.push_back(&e);
+    const QList<QAction*> buttons = shown(bar->actions());
+    ASSERT_EQ(buttons.size(), qsizetype(rows.size()));
+    ASSERT_FALSE(rows.empty());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MenuEntry& e = *rows[i];
+        SCOPED_TRACE(e.toolKey);
+        QAction* button = buttons[qsizetype(i)];
+        const QString key = QString::fromLatin1(e.toolKey);
+        const QString tip = QString::fromUtf8(e.toolTip);
+        EXPECT_EQ(button->objectName(), key);
+        EXPECT_EQ(button->toolTip(), tip);
+        QWidget* widget = bar->widgetForAction(button);
+        ASSERT_TRUE(widget);
+        EXPECT_EQ(widget->objectName(), key);
+        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(acc);
+        // A button shows its text without a trailing ellipsis.
+        QString spoken = withoutMnemonics(tip);
+        if (spoken.endsWith(QLatin1String("...")))
+            spoken.chop(3);
+        EXPECT_EQ(acc->text(QAccessible::Name), spoken);
+        QAction* item = w->menus().action(QString::fromLatin1(e.name));
+        ASSERT_TRUE(item);
+        QSignalSpy triggered(item, &QAction::triggered);
+        prompter.answerFile(std::nullopt); // Open and Save As ask for a file
+        QTest::mouseClick(widget, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+    }
 }
 
 TEST_F(MainWindowTest, StatusPanelsFollowTheToggles)
 {
     auto w = start();
-    StatusBar& s = *w->statusBarPanels();
+    StatusBar& s = w->statusBarPanels();
+    QAction* autoComplete = action(*w, "mnuAutoCompleteBracers");
+    QAction* wrap = action(*w, "mnuWordWrap");
     EXPECT_EQ(s.panelText(2), QStringLiteral("{}"));
     EXPECT_TRUE(s.panelEnabled(2));
     EXPECT_EQ(s.panelText(3), QStringLiteral("WR"));
+    EXPECT_TRUE(s.panelEnabled(3));
     emit s.PanelClick(2);
     EXPECT_EQ(s.panelText(2), QStringLiteral("{ "));
     EXPECT_FALSE(s.panelEnabled(2));
-    EXPECT_FALSE(w->isChecked(QStringLiteral("mnuAutoCompleteBracers")));
+    EXPECT_FALSE(autoComplete->isChecked());
     emit s.PanelClick(2);
     EXPECT_EQ(s.panelText(2), QStringLiteral("{}"));
+    EXPECT_TRUE(autoComplete->isChecked());
     emit s.PanelClick(3);
     EXPECT_FALSE(s.panelEnabled(3));
+    EXPECT_FALSE(wrap->isChecked());
+    EXPECT_EQ(w->editor().lineWrapMode(), QPlainTextEdit::NoWrap);
+    wrap->trigger();
+    EXPECT_TRUE(s.panelEnabled(3)) << "the menu item moves the panel too";
+    EXPECT_EQ(w->editor().lineWrapMode(), QPlainTextEdit::WidgetWidth);
     emit s.PanelClick(1);
     emit s.PanelClick(4);
-    EXPECT_TRUE(w->isChecked(QStringLiteral("mnuAutoCompleteBracers")));
+    EXPECT_TRUE(autoComplete->isChecked());
+    EXPECT_TRUE(wrap->isChecked());
+}
+
+// Asking the display server for the lock indicators is a round trip; it is
+// done only when they may have changed.
+TEST_F(MainWindowTest, LockIndicatorsAreAskedForOnlyWhenTheyMayHaveChanged)
+{
+    auto w = start();
+    RichSurface& ed = w->editor();
+    QCoreApplication::processEvents(); // what showing the window brought
+    int reads = lockKeyReadCount();
+    QTest::keyClicks(&ed, QStringLiteral("ab"));
+    QTest::keyClick(&ed, Qt::Key_Shift);
+    QTest::keyClick(&ed, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(lockKeyReadCount(), reads) << "typing asks nothing";
+    QTest::keyPress(&ed, Qt::Key_CapsLock);
+    EXPECT_EQ(lockKeyReadCount(), reads) << "the press is not the change";
+    QTest::keyRelease(&ed, Qt::Key_CapsLock);
+    EXPECT_EQ(lockKeyReadCount(), ++reads);
+    QTest::keyClick(&ed, Qt::Key_NumLock);
+    EXPECT_EQ(lockKeyReadCount(), ++reads);
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(&ed, &in);
+    EXPECT_EQ(lockKeyReadCount(), ++reads);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(&ed, &out);
+    EXPECT_EQ(lockKeyReadCount(), reads);
 }
 
 TEST_F(MainWindowTest, SurfaceFillsTheClientBetweenToolbarAndStatusBar)
@@ -390,15 +672,165 @@ TEST_F(MainWindowTest, SurfaceFillsTheClientBetweenToolbarAndStatusBar)
     auto w = start();
     w->resize(600, 400);
     QCoreApplication::processEvents();
-    const double ty = rtfMain::twipsPerPixelY();
+    const double ty = RichSurface::twipsPerPixelY();
     const QWidget* client = w->centralWidget();
-    EXPECT_NEAR(w->rtf()->y() * ty, 430, ty);
-    EXPECT_EQ(w->rtf()->width(), client->width());
-    EXPECT_NEAR(w->rtf()->height() * ty, client->height() * ty - 685, 2 * ty);
-    const QRect before = w->rtf()->geometry();
+    RichSurface& ed = w->editor();
+    EXPECT_NEAR(ed.y() * ty, 430, ty);
+    EXPECT_EQ(ed.width(), client->width());
+    EXPECT_NEAR(ed.height() * ty, client->height() * ty - 685, 2 * ty);
+    const QRect before = ed.geometry();
     w->resize(600, w->height() - client->height() + 20); // shorter than 685 twips
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->rtf()->geometry().height(), before.height());
+    EXPECT_EQ(ed.geometry().height(), before.height());
+}
+
+// ---- the commands through the window -------------------------------------------
+
+// The colours and the command character come from the settings file; the
+// menu item colours the editor's document and marks it changed.
+TEST_F(MainWindowTest, ColorizeAllUsesTheSchemeAndCommandCharacterOfTheSettingsFile)
+{
+    std::array<ColorValue, 8> colors {};
+    QByteArray ini = "[Colors]\r\n";
+    const char* const keys[] = { "RegularTextColor", "CommandColor", "ProcColor", "VarColor", "BracerColor",
+        "BackgroundColor", "ZarnSCColor", "OperatorColor" };
+    for (int k = 0; k < 8; ++k) {
+        colors[size_t(k)] = colorValue(10 + k, 20 + k, 30 + k);
+        ini += QByteArray(keys[k]) + '=' + QByteArray::number(colors[size_t(k)]) + "\r\n";
+    }
+    ini += "[Misc]\r\nCommandCharacter=#\r\n";
+    dir.write(QStringLiteral("Zarn_Edit.ini"), ini);
+    const QString path = dir.write(QStringLiteral("s.txt"), "#action {x} {/y $1}\r\n@Len(z)");
+    auto w = start({ path });
+    w->editor().select(5, 3);
+    action(*w, "mnuColorize")->trigger();
+    const QString text = w->document().text();
+    const auto painted = zarntest::paintedSlots(w->document(), colors);
+    const auto expected = colorizer::paint(text, 1, int(text.size()), u"#", {});
+    for (int i = 0; i < int(text.size()); ++i)
+        if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            ASSERT_EQ(painted[size_t(i)], int(expected[size_t(i)])) << "offset " << i;
+    EXPECT_EQ(painted[0], 1) << "'#' commands";
+    EXPECT_EQ(w->editor().selStart(), 0);
+    EXPECT_EQ(w->editor().selLength(), 0);
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_TRUE(w->editor().surfaceVisible());
+    EXPECT_EQ(w->editor().backColor(), colors[5]);
+    prompter.answer(MsgAnswer::No);
+    EXPECT_TRUE(w->close());
+    const QByteArray saved = TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini")));
+    EXPECT_TRUE(saved.contains("CommandCharacter=#\r\n"));
+    EXPECT_TRUE(saved.contains("CommandColor=" + QByteArray::number(colors[1]) + "\r\n"));
+}
+
+// Progress goes to status panel 1 while the editor does not paint.
+TEST_F(MainWindowTest, LongColourRunShowsItsProgressInPanelOne)
+{
+    auto w = start();
+    w->document().setText(QStringLiteral("{x").repeated(30000));
+    QStringList shown;
+    QList<bool> painting;
+    QObject::connect(
+        &w->statusBarPanels(), &StatusBar::PanelTextChanged, [&](int index, const QString& text) {
+            if (index == 1) {
+                shown << text;
+                painting << w->editor().surfaceVisible();
+            }
+        });
+    QToolBar* bar = w->findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    ASSERT_TRUE(bar);
+    QAction* button = bar->findChild<QAction*>(QStringLiteral("ColorizeAll"));
+    ASSERT_TRUE(button);
+    button->trigger();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Colorizing... ")));
+    EXPECT_TRUE(shown.last().isEmpty());
+    EXPECT_FALSE(painting.contains(true));
+    EXPECT_TRUE(w->statusBarPanels().panelText(1).isEmpty());
+    EXPECT_TRUE(w->editor().surfaceVisible());
+}
+
+TEST_F(MainWindowTest, BracerKeysTypedInTheEditorStepAndMatch)
+{
+    auto w = start();
+    RichSurface& ed = w->editor();
+    w->document().setText(QStringLiteral("a{b}c"));
+    ed.select(0, 0);
+    ed.setFocus();
+    QTest::keyClick(&ed, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(ed.selStart(), 1);
+    QTest::keyClick(&ed, Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_EQ(ed.selStart(), 3);
+    EXPECT_EQ(ed.selLength(), 1);
+    QTest::keyClick(&ed, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(ed.selStart(), 1);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a{b}c")) << "the keys type nothing";
+    EXPECT_FALSE(w->documentChanged());
+    // Before no bracer: the help, its caret just before "{yuck}".
+    ed.select(2, 0);
+    QTest::keyClick(&ed, Qt::Key_Backslash, Qt::ControlModifier);
+    frmPopUp& pop = w->popUp();
+    EXPECT_TRUE(pop.isVisible());
+    EXPECT_EQ(pop.windowTitle(), bracers::kCursorHelpCaption);
+    const QPlainTextEdit* txt = pop.txtMain();
+    EXPECT_EQ(txt->toPlainText().mid(txt->textCursor().position(), 6), QStringLiteral("{yuck}"));
+    EXPECT_FALSE(txt->font().bold());
+    EXPECT_EQ(txt->font().pointSize(), 9);
+}
+
+// The check locks the editor itself and selects each bracer in it; the tick
+// read is the menu's, flipped before its confirmation.
+TEST_F(MainWindowTest, SelectedTextCheckThroughTheMenuLocksTheEditor)
+{
+    auto w = start();
+    RichSurface& ed = w->editor();
+    QAction* flag = action(*w, "mnuSelTxtBracerCheckFlag");
+    flag->trigger();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].prompt, bracers::progressToggleText(false));
+    for (bool progress : { false, true }) {
+        SCOPED_TRACE(progress);
+        ASSERT_EQ(flag->isChecked(), progress);
+        w->document().setText(QStringLiteral("ab(c}d"));
+        ed.select(1, 5);
+        prompter.reset();
+        QList<bool> locked;
+        QList<int> at;
+        prompter.whileAsking = [&] {
+            locked << ed.locked();
+            at << ed.selStart();
+        };
+        prompter.answer(MsgAnswer::Ok);
+        prompter.answer(MsgAnswer::Ok);
+        action(*w, "mnuSelTxtBracerCheck")->trigger();
+        ASSERT_EQ(prompter.messages().size(), 3);
+        EXPECT_EQ(prompter.messages()[2].prompt, bracers::summaryText(1, 1));
+        EXPECT_EQ(locked, (QList<bool> { true, true, true }));
+        EXPECT_EQ(at, (QList<int> { 2, 4, 1 }));
+        EXPECT_FALSE(ed.locked());
+        prompter.whileAsking = {};
+        flag->trigger();
+    }
+}
+
+// The ticks the compiler reads are the menu's, whether the settings file or
+// a click set them; the output goes beside the open file.
+TEST_F(MainWindowTest, CompileUsesTheMenuTicksAndTheOpenFile)
+{
+    dir.write(QStringLiteral("Zarn_Edit.ini"), "[Misc]\r\nCompilerAddNotes=False\r\n");
+    const QString path = dir.write(QStringLiteral("fight.txt"), "/~ hi\r\n/a {\r\n  1}\r\n/*");
+    auto w = start({ path });
+    const QString output = path + QStringLiteral(".zarne");
+    EXPECT_FALSE(action(*w, "mnuCompileAddNotes")->isChecked());
+    action(*w, "mnuCompile")->trigger();
+    EXPECT_EQ(TempDir::read(output), QByteArray("/a {1}\r\n\r\n\r\n"));
+    action(*w, "mnuCompileAddNotes")->trigger();
+    action(*w, "mnuCompileLineFeeds")->trigger();
+    action(*w, "mnuCompile")->trigger();
+    EXPECT_EQ(TempDir::read(output), QByteArray("/var {--NOTE--} {hi}\r\n/a {1}\r\n\r\n"));
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[1].title, QStringLiteral("Compiled!"));
+    EXPECT_FALSE(w->documentChanged());
 }
 
 } // namespace

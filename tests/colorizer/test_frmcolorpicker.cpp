@@ -77,7 +77,7 @@ protected:
 
     void openAndActivate()
     {
-        dlg->open();
+        dlg->openPicker();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     }
 
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(ColorPickerTest, OpenShowsEverySlotOnTheBackground)
 {
-    dlg->open();
+    dlg->openPicker();
     const ColorValue back = host.scheme[5];
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
@@ -118,7 +118,7 @@ TEST_F(ColorPickerTest, RowsCaptionsAndFixedPitchFont)
         { 7, " Operator Color \"<>!=\"" },
         { 5, "" },
     };
-    dlg->open();
+    dlg->openPicker();
     int above = -1;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.slot);
@@ -139,7 +139,7 @@ TEST_F(ColorPickerTest, RowsCaptionsAndFixedPitchFont)
 
 TEST_F(ColorPickerTest, FixedModelessToolWindow)
 {
-    dlg->open();
+    dlg->openPicker();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_FALSE(dlg->isModal());
     EXPECT_EQ(dlg->windowModality(), Qt::NonModal);
@@ -158,9 +158,9 @@ TEST_P(CommandCaptionTest, CommandSampleCarriesTheWholeCommandCharacter)
 {
     // A second opening with another character, as after the command
     // character dialog changed it.
-    dlg->open();
+    dlg->openPicker();
     host.command = QString::fromUtf8(GetParam());
-    dlg->open();
+    dlg->openPicker();
     const QString expected = QStringLiteral("Command Color: ") + host.command + QStringLiteral("action");
     ColorSample* cmd = sample(1);
     EXPECT_EQ(cmd->text(), expected);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ColorPickerTest, PickingATextColourChangesOnlyThatSample)
 {
-    dlg->open();
+    dlg->openPicker();
     const Snapshot before = snapshot();
     prompter.answerColor(kPicked);
     dlg->pick(2);
@@ -198,7 +198,7 @@ TEST_F(ColorPickerTest, PickingATextColourChangesOnlyThatSample)
 
 TEST_F(ColorPickerTest, NewBackgroundPreviewsEverySample)
 {
-    dlg->open();
+    dlg->openPicker();
     const Snapshot before = snapshot();
     prompter.answerColor(kPickedBack);
     dlg->pick(5);
@@ -220,7 +220,7 @@ class CancelledChooserTest : public ColorPickerTest, public ::testing::WithParam
 TEST_P(CancelledChooserTest, KeepsTheSample)
 {
     const int slot = GetParam();
-    dlg->open();
+    dlg->openPicker();
     const Snapshot before = snapshot();
     prompter.answerColor(std::nullopt);
     dlg->pick(slot);
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, CancelledChooserTest, ::testing::Values(0, 1, 5,
 
 TEST_F(ColorPickerTest, SaveInstallsSlotsInOrderThenStoresAndCloses)
 {
-    dlg->open();
+    dlg->openPicker();
     prompter.answerColor(kPicked);
     dlg->pick(3);
     prompter.answerColor(kPickedBack);
@@ -290,7 +290,7 @@ TEST_P(DiscardTest, InstallsNothingAndReopensFromTheScheme)
     EXPECT_TRUE(host.installed.empty());
     EXPECT_TRUE(host.stored.empty());
 
-    dlg->open();
+    dlg->openPicker();
     EXPECT_EQ(dlg->pickedColors(), host.scheme);
     EXPECT_EQ(sample(4)->foreColor(), host.scheme[4]);
     EXPECT_EQ(sample(0)->backColor(), host.scheme[5]);
@@ -302,13 +302,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, DiscardTest,
 
 TEST_F(ColorPickerTest, OpeningAgainWhileOpenResetsToTheCurrentScheme)
 {
-    dlg->open();
+    dlg->openPicker();
     prompter.answerColor(kPicked);
     dlg->pick(1);
     host.scheme[1] = colorValue(33, 66, 99);
     host.scheme[5] = colorValue(5, 6, 7);
     host.command = QStringLiteral("#");
-    dlg->open();
+    dlg->openPicker();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->pickedColors(), host.scheme);
     EXPECT_EQ(sample(1)->foreColor(), host.scheme[1]);

@@ -1,0 +1,676 @@
+#include "scriptdocument.h"
+
+#include "document/filestore.h"
+#include "document/rtfcodec.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMetaObject>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace zarn {
+
+namespace {
+
+constexpr QChar kParagraph = QChar::ParagraphSeparator;
+constexpr size_t kColorChunk = 4096;
+
+// A document reports its changes only while it has a layout; until a view
+// brings its own, this one keeps edit capture working without building the
+// full rich layout Qt would otherwise make.
+class HeadlessLayout : public QAbstractTextDocumentLayout {
+public:
+    explicit HeadlessLayout(QTextDocument* doc)
+        : QAbstractTextDocumentLayout(doc)
+    {
+    }
+    void draw(QPainter*, const PaintContext&) override { }
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override { }
+};
+
+QColor toQColor(ColorValue c)
+{
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+ColorValue toValue(const QColor& c)
+{
+    return colorValue(c.red(), c.green(), c.blue());
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+QTextCharFormat toCharFormat(const RichFormat& f)
+{
+    QTextCharFormat cf;
+    if (!f.fontName.isEmpty())
+        cf.setFontFamilies(QStringList { f.fontName });
+    if (f.pointSize > 0)
+        cf.setFontPointSize(f.pointSize);
+    cf.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+    cf.setFontItalic(f.italic);
+    cf.setFontUnderline(f.underline);
+    if (f.color)
+        cf.setForeground(toQColor(*f.color));
+    return cf;
+}
+
+RichFormat toRichFormat(const QTextCharFormat& f, const QFont& fallback)
+{
+    RichFormat r;
+    const QStringList fam = f.fontFamilies().toStringList();
+    r.fontName = fam.isEmpty() ? fallback.family() : fam.first();
+    r.pointSize = f.fontPointSize() > 0 ? f.fontPointSize() : fallback.pointSizeF();
+    r.bold = f.fontWeight() > QFont::Normal;
+    r.italic = f.fontItalic();
+    r.underline = f.fontUnderline();
+    if (f.foreground().style() != Qt::NoBrush)
+        r.color = toValue(f.foreground().color());
+    return r;
+}
+
+// The characters Qt turns into paragraph breaks, as the one it keeps.
+void toRawBreaks(QString& text)
+{
+    for (QChar& ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0xFDD0 || u == 0xFDD1)
+            ch = kParagraph;
+    }
+}
+
+// The document's raw text of [position, position + length), block by block.
+QString rawFromDocument(const QTextDocument* doc, int position, int length)
+{
+    QString out;
+    out.reserve(length);
+    for (QTextBlock b = doc->findBlock(position); b.isValid() && out.size() < length; b = b.next()) {
+        const QString t = b.text();
+        const int within = std::max(0, position + int(out.size()) - b.position());
+        if (within < t.size())
+            out += QStringView(t).mid(within, length - out.size());
+        if (out.size() < length && b.next().isValid())
+            out += kParagraph;
+    }
+    return out;
+}
+
+} // namespace
+
+// Edits the program makes report Change themselves when they end. An edit
+// that was not the program's, still pending, is reported before it, so the
+// two are never folded together.
+class ScriptDocument::ProgramEdit {
+public:
+    explicit ProgramEdit(ScriptDocument& doc)
+        : m_doc(doc)
+    {
+        if (m_doc.m_pendingUserEdit) {
+            m_doc.emitChange();
+            emit m_doc.UserEdited();
+        }
+        ++m_doc.m_programEdits;
+    }
+    ~ProgramEdit() { --m_doc.m_programEdits; }
+    ProgramEdit(const ProgramEdit&) = delete;
+    ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+private:
+    ScriptDocument& m_doc;
+};
+
+ScriptDocument::UserEditScope::UserEditScope(ScriptDocument& doc)
+    : m_doc(doc)
+{
+    m_doc.flushUserEdit();
+    ++m_doc.m_userScopes;
+}
+
+ScriptDocument::UserEditScope::~UserEditScope()
+{
+    if (--m_doc.m_userScopes == 0)
+        m_doc.flushUserEdit();
+}
+
+ScriptDocument::FormatScope::FormatScope(ScriptDocument& doc)
+    : m_doc(doc)
+{
+    ++m_doc.m_formatting;
+}
+
+ScriptDocument::FormatScope::~FormatScope()
+{
+    --m_doc.m_formatting;
+}
+
+ScriptDocument::ScriptDocument(QObject* parent)
+    : QObject(parent)
+    , m_doc(new QTextDocument(this))
+    , m_map(m_doc)
+{
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setDocumentLayout(new HeadlessLayout(m_doc));
+    m_baseFont = m_doc->defaultFont();
+    connect(m_doc, &QTextDocument::contentsChange, this, &ScriptDocument::onContentsChange);
+}
+
+ScriptDocument::~ScriptDocument() = default;
+
+// ---- edit capture ---------------------------------------------------------
+
+void ScriptDocument::onContentsChange(int position, int removed, int added)
+{
+    // Our own format calls change no text; a count that differs is an edit
+    // whatever is running.
+    if ((removed == 0 && added == 0) || (m_formatting > 0 && removed == added))
+        return;
+    if (m_manualCapture) {
+        invalidateOffsets();
+        return;
+    }
+    // Qt reports a format change as the same count removed and added, and a
+    // new layout (a view taking the document) as the whole text added.
+    const bool relayout = position == 0 && removed == 0 && added == m_doc->characterCount();
+    if ((removed == added || relayout) && sameAsTracked(position, added)) {
+        invalidateOffsets();
+        return;
+    }
+    m_textCacheValid = false;
+    captureEdit(position, removed, added);
+    if (m_programEdits == 0) {
+        m_pendingUserEdit = true;
+        queueFlush();
+    }
+}
+
+bool ScriptDocument::sameAsTracked(int position, int length) const
+{
+    // A block format change that reaches the end counts the final separator.
+    if (position + length == m_tracked.size() + 1 && m_doc->characterCount() - 1 == m_tracked.size())
+        --length;
+    if (position < 0 || position + length > m_tracked.size())
+        return false;
+    for (int i = 0; i < length; ++i)
+        if (m_doc->characterAt(position + i) != m_tracked.at(position + i))
+            return false;
+    return true;
+}
+
+void ScriptDocument::captureEdit(int position, int removed, int added)
+{
+    const int length = m_doc->characterCount() - 1;
+    // Whole-document replacements report the final separator too; resync
+    // rather than trust counts that do not add up.
+    if (position < 0 || position + added > length || m_tracked.size() - removed + added != length) {
+        resync();
+        return;
+    }
+    QString now;
+    if (added <= 256) {
+        now.resize(added);
+        for (int i = 0; i < added; ++i)
+            now[i] = m_doc->characterAt(position + i);
+    } else {
+        now = rawFromDocument(m_doc, position, added);
+    }
+    QString before = m_tracked.mid(position, removed);
+    m_map.noteEdit(position, removed, added, int(before.count(kParagraph)), int(now.count(kParagraph)));
+    m_edits.push_back({ position, std::move(before), added });
+    m_tracked.replace(position, removed, now);
+}
+
+void ScriptDocument::resync()
+{
+    invalidateOffsets();
+    const QString raw = m_doc->toRawText();
+    m_edits.push_back({ 0, m_tracked.toString(), int(raw.size()) });
+    m_tracked.assign(raw);
+    m_textCacheValid = false;
+}
+
+void ScriptDocument::emitChange()
+{
+    m_pendingUserEdit = false;
+    m_lastEdits.swap(m_edits);
+    m_edits.clear();
+    emit Change();
+}
+
+void ScriptDocument::queueFlush()
+{
+    if (m_userScopes > 0 || m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_flushQueued = false;
+            flushUserEdit();
+        },
+        Qt::QueuedConnection);
+}
+
+void ScriptDocument::flushUserEdit()
+{
+    if (m_userScopes > 0 || !m_pendingUserEdit)
+        return;
+    emitChange();
+    emit UserEdited();
+}
+
+// ---- reads ----------------------------------------------------------------
+
+void ScriptDocument::invalidateOffsets()
+{
+    m_map.invalidate();
+}
+
+int ScriptDocument::length() const
+{
+    return m_map.length();
+}
+
+QChar ScriptDocument::charAt(int offset) const
+{
+    if (offset < 0 || offset >= length())
+        return {};
+    const OffsetMap::Spot b = m_map.spotForOffset(offset);
+    const int within = offset - b.start();
+    const int len = b.length - 1;
+    if (within < len)
+        return m_tracked.at(b.position + within);
+    return within == len ? QChar(u'\r') : QChar(u'\n');
+}
+
+QString ScriptDocument::text(int from, int length) const
+{
+    const int total = this->length();
+    const int end = std::clamp(qint64(from) + std::max(length, 0), qint64(0), qint64(total));
+    from = std::clamp(from, 0, total);
+    length = std::max(0, int(end) - from);
+    QString out;
+    if (length == 0)
+        return out;
+    out.reserve(length);
+    // Positions follow from the first block's: no tree walk per block.
+    const OffsetMap::Spot first = m_map.spotForOffset(from);
+    QTextBlock b = first.block;
+    int start = first.start();
+    int position = first.position;
+    int len = first.length - 1;
+    int at = from;
+    while (out.size() < length && b.isValid()) {
+        const int within = at - start;
+        if (within < len) {
+            const int n = std::min(len - within, length - int(out.size()));
+            m_tracked.appendTo(out, position + within, n);
+            at += n;
+        } else if (within == len) {
+            out += QLatin1Char('\r');
+            ++at;
+        } else {
+            out += QLatin1Char('\n');
+            ++at;
+            start += len + 2;
+            position += len + 1;
+            b = b.next();
+            len = b.length() - 1;
+        }
+    }
+    return out;
+}
+
+QString ScriptDocument::text() const
+{
+    if (!m_textCacheValid) {
+        m_textCache = withCrLf({ m_tracked.front(), m_tracked.back() }, kParagraph);
+        m_textCacheValid = true;
+    }
+    return m_textCache;
+}
+
+QStringView ScriptDocument::rawView() const
+{
+    return m_tracked.contiguous();
+}
+
+int ScriptDocument::toPosition(int offset, OffsetMap::Inside inside) const
+{
+    return m_map.toPosition(offset, inside);
+}
+
+int ScriptDocument::toOffset(int position) const
+{
+    return m_map.toOffset(position);
+}
+
+// ---- edits ----------------------------------------------------------------
+
+void ScriptDocument::replaceContent(
+    QString newlineText, const std::vector<RichRun>* runs, const QTextCharFormat* plainFormat)
+{
+    ProgramEdit edit(*this);
+    emit contentAboutToBeReplaced();
+    // One whole-text edit stands for the replacement, however many steps
+    // the document takes to build it.
+    QString before = m_tracked.toString();
+    // The tracked copy is made from the text itself, and the document built
+    // from it, so no third copy of a large text is ever alive.
+    toRawBreaks(newlineText);
+    m_tracked.assign(newlineText);
+    newlineText = QString();
+    const QStringView rawView = m_tracked.contiguous();
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
+    m_manualCapture = true;
+    m_doc->clear();
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    if (runs) {
+        // Appending run by run leaves the fragment tree nothing to split,
+        // unlike formatting a finished text.
+        for (const RichRun& r : *runs)
+            c.insertText(raw.mid(r.start, r.length), toCharFormat(r.format));
+    } else {
+        c.insertText(raw, plainFormat ? *plainFormat : QTextCharFormat());
+    }
+    c.endEditBlock();
+    m_manualCapture = false;
+    invalidateOffsets();
+    m_edits.push_back({ 0, std::move(before), m_tracked.size() });
+    // Qt breaks blocks where we expect; should it ever not, trust Qt.
+    if (m_tracked.size() != m_doc->characterCount() - 1) {
+        m_tracked.assign(m_doc->toRawText());
+        m_edits.back().added = m_tracked.size();
+    }
+    m_textCacheValid = false;
+    emit contentReplaced();
+    emitChange();
+}
+
+void ScriptDocument::setText(const QString& text)
+{
+    replaceContent(normalizeBreaks(text), nullptr);
+}
+
+void ScriptDocument::newDocument()
+{
+    m_plainFormat = PlainTextFormat {};
+    replaceContent(QString(), nullptr);
+}
+
+int ScriptDocument::replace(int start, int length, const QString& text, const QTextCharFormat* format)
+{
+    const int total = this->length();
+    start = std::clamp(start, 0, total);
+    const int end = std::clamp(start + std::max(length, 0), start, total);
+    const QString normalized = normalizeBreaks(text);
+    {
+        ProgramEdit edit(*this);
+        QTextCursor c(m_doc);
+        c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
+        if (end > start)
+            c.setPosition(m_map.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+        if (format)
+            c.insertText(normalized, *format);
+        else
+            c.insertText(normalized);
+    }
+    emitChange();
+    return start + int(withCrLf({ normalized }).size());
+}
+
+void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
+{
+    if (replacements.empty())
+        return;
+    const int total = length();
+    {
+        ProgramEdit edit(*this);
+        // Each edit is captured here, in raw positions, so a spread of small
+        // replacements never costs a copy of the range between them.
+        m_manualCapture = true;
+        QTextCursor c(m_doc);
+        c.beginEditBlock();
+        // Last first: the earlier offsets stay where they were.
+        for (auto it = replacements.rbegin(); it != replacements.rend(); ++it) {
+            const int start = std::clamp(it->start, 0, total);
+            const int end = std::clamp(start + std::max(it->length, 0), start, total);
+            const int qs = m_map.toPosition(start, OffsetMap::Inside::Before);
+            const int qe = end > start ? m_map.toPosition(end, OffsetMap::Inside::After) : qs;
+            QTextCursor probe(m_doc);
+            probe.setPosition(qe > qs ? qs + 1 : qs);
+            // A break's format is the next block's; the cursor there would
+            // give the next line's first character instead.
+            const QTextCharFormat format
+                = qe > qs && m_tracked.at(qs) == kParagraph ? probe.block().charFormat() : probe.charFormat();
+            const QString added = normalizeBreaks(it->text);
+            QString raw = added;
+            raw.replace(QLatin1Char('\n'), kParagraph);
+            m_edits.push_back({ qs, m_tracked.mid(qs, qe - qs), int(raw.size()) });
+            m_tracked.replace(qs, qe - qs, raw);
+            c.setPosition(qs);
+            c.setPosition(qe, QTextCursor::KeepAnchor);
+            c.insertText(added, format);
+            invalidateOffsets();
+        }
+        c.endEditBlock();
+        m_manualCapture = false;
+        invalidateOffsets();
+        m_textCacheValid = false;
+        if (m_tracked.size() != m_doc->characterCount() - 1)
+            resync();
+    }
+    emitChange();
+}
+
+void ScriptDocument::applyColorRuns(
+    const std::vector<ColorSpan>& runs, const std::function<void(size_t)>& progress)
+{
+    FormatScope formatting(*this);
+    const int total = m_map.length();
+    OffsetWalker walker(m_doc);
+    QTextCursor c(m_doc);
+    QTextCharFormat f;
+    ColorValue current = ~ColorValue(0);
+    for (size_t chunk = 0; chunk < runs.size(); chunk += kColorChunk) {
+        // Progress is told between edit blocks, never with one half applied.
+        if (progress && chunk > 0)
+            progress(chunk);
+        c.beginEditBlock();
+        const size_t last = std::min(runs.size(), chunk + kColorChunk);
+        for (size_t i = chunk; i < last; ++i) {
+            const ColorSpan& r = runs[i];
+            const int start = std::clamp(r.start, 0, total);
+            const int end = std::clamp(r.start + r.length, start, total);
+            if (end == start)
+                continue;
+            const int qs = walker.toPosition(start, OffsetMap::Inside::Before);
+            const int qe = walker.toPosition(end, OffsetMap::Inside::After);
+            if (qe <= qs)
+                continue;
+            if (r.color != current) {
+                current = r.color;
+                f.setForeground(toQColor(current));
+            }
+            c.setPosition(qs);
+            c.setPosition(qe, QTextCursor::KeepAnchor);
+            c.mergeCharFormat(f);
+        }
+        c.endEditBlock();
+    }
+}
+
+void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& format)
+{
+    const int total = this->length();
+    start = std::clamp(start, 0, total);
+    const int end = std::clamp(start + std::max(length, 0), start, total);
+    if (end == start)
+        return;
+    FormatScope formatting(*this);
+    QTextCursor c(m_doc);
+    c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
+    c.setPosition(m_map.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(format);
+}
+
+// ---- rich text --------------------------------------------------------------
+
+RichDocument ScriptDocument::richDocument() const
+{
+    RichDocument doc;
+    const QFont fallback = m_doc->defaultFont();
+    doc.text.reserve(m_doc->characterCount());
+    auto add = [&doc](const QString& s, const RichFormat& f) {
+        if (s.isEmpty())
+            return;
+        if (!doc.runs.empty() && doc.runs.back().format == f)
+            doc.runs.back().length += int(s.size());
+        else
+            doc.runs.push_back({ int(doc.text.size()), int(s.size()), f });
+        doc.text += s;
+    };
+    for (QTextBlock b = m_doc->firstBlock(); b.isValid(); b = b.next()) {
+        if (b != m_doc->firstBlock())
+            add(QStringLiteral("\n"), toRichFormat(b.charFormat(), fallback));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.isValid())
+                add(frag.text(), toRichFormat(frag.charFormat(), fallback));
+        }
+    }
+    return doc;
+}
+
+void ScriptDocument::setRichDocument(const RichDocument& doc)
+{
+    replaceContent(doc.text, &doc.runs);
+}
+
+QByteArray ScriptDocument::textRtf() const
+{
+    RichFormat defaults;
+    defaults.fontName = m_doc->defaultFont().family();
+    defaults.pointSize = m_doc->defaultFont().pointSizeF();
+    return rtf::write(richDocument(), defaults);
+}
+
+bool ScriptDocument::setTextRtf(const QByteArray& bytes)
+{
+    const auto doc = rtf::read(bytes);
+    if (!doc)
+        return false;
+    setRichDocument(*doc);
+    return true;
+}
+
+QFont ScriptDocument::defaultFont() const
+{
+    return m_doc->defaultFont();
+}
+
+void ScriptDocument::setDefaultFont(const QFont& font)
+{
+    m_doc->setDefaultFont(font);
+}
+
+// ---- find -------------------------------------------------------------------
+
+int ScriptDocument::find(const QString& what, int start, int end, int options) const
+{
+    const QString t = text();
+    const int len = int(t.size());
+    if (end < 0 || end > len)
+        end = len;
+    start = std::max(start, 0);
+    if (what.isEmpty() || start >= end)
+        return -1;
+    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int n = int(what.size());
+    for (qsizetype at = t.indexOf(what, start, cs); at >= 0 && at + n <= end;
+         at = t.indexOf(what, at + 1, cs)) {
+        if (options & WholeWord) {
+            const bool before = at > 0 && isWordChar(t[at - 1]);
+            const bool after = at + n < len && isWordChar(t[at + n]);
+            if (before || after)
+                continue;
+        }
+        return int(at);
+    }
+    return -1;
+}
+
+// ---- files ------------------------------------------------------------------
+
+FileResult ScriptDocument::loadFile(const QString& path, const std::optional<PlainLook>& look)
+{
+    QByteArray bytes;
+    QString error;
+    if (!filestore::readFile(path, &bytes, &error))
+        return { false, error };
+    QTextCharFormat f;
+    if (look && !look->fontName.isEmpty())
+        f.setFontFamilies(QStringList { look->fontName });
+    if (look && look->pointSize > 0)
+        f.setFontPointSize(look->pointSize);
+    if (look && look->color)
+        f.setForeground(toQColor(*look->color));
+    if (rtf::isRtf(bytes)) {
+        auto doc = rtf::read(bytes, &error);
+        if (!doc)
+            return { false, error.isEmpty() ? QStringLiteral("not rich text") : error };
+        bytes = QByteArray();
+        m_plainFormat = PlainTextFormat {};
+        m_doc->setDefaultFont(m_baseFont);
+        setRichDocument(*doc);
+        if (look)
+            mergeFormat(0, length(), f);
+        return { true, {} };
+    }
+    PlainTextFormat format;
+    QString text = decodePlainText(bytes, &format);
+    bytes = QByteArray();
+    m_plainFormat = format;
+    // The look goes on as the text goes in: no pass over the text after.
+    QFont font = m_baseFont;
+    if (look && !look->fontName.isEmpty())
+        font.setFamilies({ look->fontName });
+    if (look && look->pointSize > 0)
+        font.setPointSizeF(look->pointSize);
+    m_doc->setDefaultFont(font);
+    replaceContent(std::move(text), nullptr, &f);
+    return { true, {} };
+}
+
+FileResult ScriptDocument::saveFile(const QString& path, SaveType type)
+{
+    QByteArray bytes;
+    PlainTextFormat format = m_plainFormat;
+    if (type == SaveType::Rich) {
+        bytes = textRtf();
+    } else {
+        QString t = rawText();
+        t.replace(kParagraph, QLatin1Char('\n'));
+        bytes = encodePlainText(t, &format);
+    }
+    QString error;
+    if (!filestore::writeFileAtomically(path, bytes, &error))
+        return { false, error };
+    // A Windows-1252 document that gained a character it cannot hold is
+    // UTF-8 from now on.
+    m_plainFormat = format;
+    return { true, {} };
+}
+
+} // namespace zarn

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "document/colorvalue.h"
+#include "document/gapbuffer.h"
+#include "document/offsetmap.h"
+#include "document/plaintextcodec.h"
+#include "document/richdocument.h"
+#include "document/textedit.h"
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTextBlock;
+class QTextCharFormat;
+class QTextDocument;
+
+namespace zarn {
+
+// One run of the batch colour call: [start, start + length) in our offsets.
+struct ColorSpan {
+    int start = 0;
+    int length = 0;
+    ColorValue color = 0;
+};
+
+// One replacement of the batch replace call, in offsets of the text before
+// the call.
+struct Replacement {
+    int start = 0;
+    int length = 0;
+    QString text;
+};
+
+enum class SaveType { Rich = 0, Plain = 1 };
+
+struct FileResult {
+    bool ok = false;
+    QString error;
+};
+
+// How a plain-text file is shown when it is opened: the editor font and
+// the regular colour. Empty or zero fields leave the default.
+struct PlainLook {
+    QString fontName;
+    double pointSize = 0;
+    std::optional<ColorValue> color;
+};
+
+// The script being edited, without any widget: the text and its formats,
+// offsets that count every paragraph break as two characters (CR LF, as
+// Text does), the edits that make each change, load, save and find.
+//
+// Edits the program makes through this class report Change when they end.
+// Any other edit (typing in the view, the accessibility bus, ...) reports
+// Change, then UserEdited, once per outermost edit: when the view's event
+// ends, else from a queued call. Format-only changes are not edits.
+class ScriptDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit ScriptDocument(QObject* parent = nullptr);
+    ~ScriptDocument() override;
+
+    // For the view and for Qt positions; its layout belongs to the view.
+    QTextDocument* textDocument() const { return m_doc; }
+
+    // ---- reads, in our offsets ----
+    int length() const;
+    // CR and LF for the two characters of a break; a null QChar outside.
+    QChar charAt(int offset) const;
+    // [from, from + length), clamped to the text.
+    QString text(int from, int length) const;
+    QString text() const;
+    // The tracked copy: one U+2029 per paragraph break. The view stays
+    // valid until the next edit.
+    QStringView rawView() const;
+    QString rawText() const { return rawView().toString(); }
+
+    int toPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const;
+    int toOffset(int position) const;
+
+    // ---- edits made by the program ----
+    // Replaces content and formatting; CR LF, a lone CR and a lone LF all
+    // break. A new document also forgets the plain-text format it came in.
+    void setText(const QString& text);
+    void newDocument();
+    // Replaces [start, start + length) with `text`, which takes the format
+    // of the typing position. Returns the offset after the new text.
+    int replace(int start, int length, const QString& text, const QTextCharFormat* format = nullptr);
+    // Sorted, non-overlapping replacements applied as one edit; each new text
+    // takes the format of the first character it replaces.
+    void replaceAll(const std::vector<Replacement>& replacements);
+
+    // Colours in order (a later run wins where two overlap), clamped at the
+    // end of the text. `progress` is called between chunks of runs with the
+    // index reached, when the document is whole.
+    void applyColorRuns(
+        const std::vector<ColorSpan>& runs, const std::function<void(size_t index)>& progress = {});
+    // Merges a character format into [start, start + length): not an edit.
+    void mergeFormat(int start, int length, const QTextCharFormat& format);
+
+    RichDocument richDocument() const;
+    void setRichDocument(const RichDocument& doc);
+    QByteArray textRtf() const;
+    bool setTextRtf(const QByteArray& rtf);
+
+    enum FindOption { WholeWord = 2, MatchCase = 4 };
+    // Searches [start, end) (end < 0: to the end); the match's offset or -1.
+    int find(const QString& what, int start, int end = -1, int options = 0) const;
+
+    // Rich text when the content begins with {\rtf, plain text otherwise.
+    // With a look, the whole text takes it (plain text as it is read). On
+    // failure the content is untouched.
+    FileResult loadFile(const QString& path, const std::optional<PlainLook>& look = std::nullopt);
+    FileResult saveFile(const QString& path, SaveType type);
+    const PlainTextFormat& plainFormat() const { return m_plainFormat; }
+
+    QFont defaultFont() const;
+    void setDefaultFont(const QFont& font);
+
+    // The raw-text edits that made the latest Change.
+    const EditList& lastEdits() const { return m_lastEdits; }
+
+    // The view wraps each of its events in one: the edits made inside are
+    // reported once, when the outermost scope ends.
+    class UserEditScope {
+    public:
+        explicit UserEditScope(ScriptDocument& doc);
+        ~UserEditScope();
+        UserEditScope(const UserEditScope&) = delete;
+        UserEditScope& operator=(const UserEditScope&) = delete;
+
+    private:
+        ScriptDocument& m_doc;
+    };
+    // Format changes made through Qt directly (the view's typing format).
+    class FormatScope {
+    public:
+        explicit FormatScope(ScriptDocument& doc);
+        ~FormatScope();
+        FormatScope(const FormatScope&) = delete;
+        FormatScope& operator=(const FormatScope&) = delete;
+
+    private:
+        ScriptDocument& m_doc;
+    };
+    // Reports pending edits that were not the program's, if any.
+    void flushUserEdit();
+
+signals:
+    void Change();
+    void UserEdited();
+    // Around a replacement of the whole content (set, load, new).
+    void contentAboutToBeReplaced();
+    void contentReplaced();
+
+private:
+    class ProgramEdit;
+    void onContentsChange(int position, int removed, int added);
+    void captureEdit(int position, int removed, int added);
+    void resync();
+    bool sameAsTracked(int position, int length) const;
+    void replaceContent(
+        QString newlineText, const std::vector<RichRun>* runs, const QTextCharFormat* plainFormat = nullptr);
+    void emitChange();
+    void queueFlush();
+    void invalidateOffsets();
+
+    QTextDocument* m_doc; // owned (a child)
+    OffsetMap m_map;
+    mutable GapBuffer m_tracked;
+    mutable QString m_textCache;
+    mutable bool m_textCacheValid = false;
+    EditList m_edits;
+    EditList m_lastEdits;
+    PlainTextFormat m_plainFormat;
+    QFont m_baseFont; // the default font of rich text
+    int m_programEdits = 0;
+    int m_formatting = 0;
+    int m_userScopes = 0;
+    bool m_manualCapture = false;
+    bool m_pendingUserEdit = false;
+    bool m_flushQueued = false;
+};
+
+} // namespace zarn

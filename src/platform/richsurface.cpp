@@ -1,0 +1,378 @@
+#include "richsurface.h"
+
+#include "document/plaintextcodec.h"
+#include "document/scriptdocument.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace zarn {
+
+namespace {
+
+constexpr QChar kParagraph = QChar::ParagraphSeparator;
+
+QColor toQColor(ColorValue c)
+{
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+ColorValue toValue(const QColor& c)
+{
+    return colorValue(c.red(), c.green(), c.blue());
+}
+
+QString familyOf(const QTextCharFormat& f, const QFont& fallback)
+{
+    const QStringList fam = f.fontFamilies().toStringList();
+    return fam.isEmpty() ? fallback.family() : fam.first();
+}
+
+double sizeOf(const QTextCharFormat& f, const QFont& fallback)
+{
+    const double s = f.fontPointSize();
+    return s > 0 ? s : fallback.pointSizeF();
+}
+
+} // namespace
+
+RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
+    : QPlainTextEdit(parent)
+    , m_doc(doc)
+{
+    QTextDocument* td = doc.textDocument();
+    // The view refuses a document without its own kind of layout.
+    const QFont font = td->defaultFont();
+    td->setDocumentLayout(new QPlainTextDocumentLayout(td));
+    setDocument(td);
+    Q_ASSERT(document() == td);
+    td->setDefaultFont(font);
+    setUndoRedoEnabled(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAcceptDrops(false);
+    setTabChangesFocus(false);
+    setAccessibleName(QStringLiteral("Editor"));
+    setAutoFillBackground(true); // the wrap margin takes the background colour
+
+    // A replaced content keeps the typing format and starts at the top.
+    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this,
+        [this] { m_typingBeforeReplace = currentCharFormat(); });
+    connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
+        setTextCursor(QTextCursor(document()));
+        ScriptDocument::FormatScope quiet(m_doc);
+        setCurrentCharFormat(m_typingBeforeReplace);
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    });
+}
+
+RichSurface::~RichSurface() = default;
+
+// ---- selection ------------------------------------------------------------
+
+int RichSurface::selStart() const
+{
+    return m_doc.toOffset(textCursor().selectionStart());
+}
+
+int RichSurface::selLength() const
+{
+    const QTextCursor c = textCursor();
+    return m_doc.toOffset(c.selectionEnd()) - m_doc.toOffset(c.selectionStart());
+}
+
+void RichSurface::select(int start, int length)
+{
+    const int total = m_doc.length();
+    start = std::clamp(start, 0, total);
+    const int end = std::clamp(start + std::max(length, 0), start, total);
+    QTextCursor c = textCursor();
+    c.setPosition(m_doc.toPosition(start, OffsetMap::Inside::Before));
+    if (end > start)
+        c.setPosition(m_doc.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void RichSurface::setSelStart(int offset)
+{
+    select(offset, 0);
+}
+
+void RichSurface::setSelLength(int length)
+{
+    select(selStart(), length);
+}
+
+QString RichSurface::selText() const
+{
+    return withCrLf({ textCursor().selectedText() }, kParagraph);
+}
+
+void RichSurface::setSelText(const QString& s)
+{
+    const QTextCharFormat typing = textCursor().charFormat();
+    const int after = m_doc.replace(selStart(), selLength(), s, &typing);
+    setSelStart(after);
+}
+
+// ---- attributes ---------------------------------------------------------
+
+template <typename F>
+std::optional<std::invoke_result_t<F, const QTextCharFormat&>> RichSurface::uniform(F get) const
+{
+    using T = std::invoke_result_t<F, const QTextCharFormat&>;
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return get(currentCharFormat());
+    const int from = c.selectionStart();
+    const int to = c.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() + frag.length() <= from || frag.position() >= to)
+                continue;
+            T v = get(frag.charFormat());
+            if (!value)
+                value = v;
+            else if (!(*value == v))
+                return std::nullopt;
+        }
+    }
+    if (!value) {
+        // Only breaks selected: a paragraph's break carries the next
+        // paragraph's block format.
+        const QTextBlock next = document()->findBlock(from).next();
+        return get(next.isValid() ? next.charFormat() : c.charFormat());
+    }
+    return value;
+}
+
+std::optional<ColorValue> RichSurface::selColor() const
+{
+    const QColor text = palette().color(QPalette::Text);
+    return uniform([text](const QTextCharFormat& f) {
+        return toValue(f.foreground().style() == Qt::NoBrush ? text : f.foreground().color());
+    });
+}
+
+std::optional<QString> RichSurface::selFontName() const
+{
+    const QFont fallback = document()->defaultFont();
+    return uniform([fallback](const QTextCharFormat& f) { return familyOf(f, fallback); });
+}
+
+std::optional<double> RichSurface::selFontSize() const
+{
+    const QFont fallback = document()->defaultFont();
+    return uniform([fallback](const QTextCharFormat& f) { return sizeOf(f, fallback); });
+}
+
+std::optional<bool> RichSurface::selBold() const
+{
+    return uniform([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; });
+}
+
+std::optional<bool> RichSurface::selItalic() const
+{
+    return uniform([](const QTextCharFormat& f) { return f.fontItalic(); });
+}
+
+std::optional<bool> RichSurface::selUnderline() const
+{
+    return uniform([](const QTextCharFormat& f) { return f.fontUnderline(); });
+}
+
+// Into the selection when there is one, else into the typing format.
+void RichSurface::mergeSel(const QTextCharFormat& f)
+{
+    ScriptDocument::FormatScope formatting(m_doc);
+    mergeCurrentCharFormat(f);
+}
+
+void RichSurface::setSelColor(ColorValue c)
+{
+    QTextCharFormat f;
+    f.setForeground(toQColor(c));
+    mergeSel(f);
+}
+
+void RichSurface::setSelFontName(const QString& name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList { name });
+    mergeSel(f);
+}
+
+void RichSurface::setSelFontSize(double points)
+{
+    if (points <= 0)
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeSel(f);
+}
+
+void RichSurface::setSelBold(bool on)
+{
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeSel(f);
+}
+
+void RichSurface::setSelItalic(bool on)
+{
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeSel(f);
+}
+
+void RichSurface::setSelUnderline(bool on)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeSel(f);
+}
+
+ColorValue RichSurface::backColor() const
+{
+    return toValue(palette().color(QPalette::Base));
+}
+
+void RichSurface::setBackColor(ColorValue c)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, toQColor(c));
+    p.setColor(QPalette::Window, toQColor(c)); // the wrap margin beside the text
+    setPalette(p);
+}
+
+// ---- state and geometry -----------------------------------------------
+
+void RichSurface::setLocked(bool on)
+{
+    m_locked = on;
+    setReadOnly(on);
+    if (on) // keep the caret and keyboard selection while no edits are allowed
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    else
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+}
+
+void RichSurface::setSurfaceVisible(bool on)
+{
+    if (m_visible == on)
+        return;
+    m_visible = on;
+    viewport()->setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+double RichSurface::twipsPerPixelX()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return 1440.0 / (s ? s->logicalDotsPerInchX() : 96.0);
+}
+
+double RichSurface::twipsPerPixelY()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return 1440.0 / (s ? s->logicalDotsPerInchY() : 96.0);
+}
+
+void RichSurface::moveTwips(double left, double top, double width, double height)
+{
+    setGeometry(qRound(left / twipsPerPixelX()), qRound(top / twipsPerPixelY()),
+        qRound(width / twipsPerPixelX()), qRound(height / twipsPerPixelY()));
+}
+
+double RichSurface::widthTwips() const
+{
+    return width() * twipsPerPixelX();
+}
+
+void RichSurface::setRightMargin(double twips)
+{
+    m_rightMargin = twips;
+    updateViewportMargin();
+}
+
+void RichSurface::updateViewportMargin()
+{
+    if (m_rightMargin <= 0) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    const int wrapPx = qRound(m_rightMargin / twipsPerPixelX());
+    const int scroll = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    const int margin = std::max(0, width() - 2 * frameWidth() - scroll - wrapPx);
+    setViewportMargins(0, 0, margin, 0);
+}
+
+// ---- events -------------------------------------------------------------
+
+void RichSurface::keyPressEvent(QKeyEvent* e)
+{
+    ScriptDocument::UserEditScope edit(m_doc);
+    KeyDownArgs down { e->key(), e->modifiers(), e->text(), false };
+    emit KeyDown(down);
+    if (down.drop) {
+        e->accept();
+        return;
+    }
+    if (!e->text().isEmpty()) {
+        KeyPressArgs press { e->text().at(0), false };
+        emit KeyPress(press);
+        if (press.drop) {
+            e->accept();
+            return;
+        }
+    }
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
+        // An ordinary break, not a line separator inside the paragraph.
+        textCursor().insertBlock();
+        ensureCursorVisible();
+        e->accept();
+    } else {
+        QPlainTextEdit::keyPressEvent(e);
+    }
+}
+
+void RichSurface::inputMethodEvent(QInputMethodEvent* e)
+{
+    ScriptDocument::UserEditScope edit(m_doc);
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+void RichSurface::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    ScriptDocument::UserEditScope edit(m_doc);
+    QTextCursor c = textCursor();
+    c.insertText(normalizeBreaks(source->text()));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void RichSurface::mousePressEvent(QMouseEvent* e)
+{
+    emit MouseDown(e->button(), e->modifiers(), e->position().toPoint());
+    QPlainTextEdit::mousePressEvent(e);
+}
+
+void RichSurface::resizeEvent(QResizeEvent* e)
+{
+    QPlainTextEdit::resizeEvent(e);
+    updateViewportMargin();
+}
+
+} // namespace zarn

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "document/colorvalue.h"
+
+#include <QPlainTextEdit>
+#include <optional>
+
+namespace zarn {
+
+class ScriptDocument;
+
+struct KeyDownArgs {
+    int key = 0; // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool drop = false; // set by a handler to swallow the key
+};
+
+struct KeyPressArgs {
+    QChar character;
+    bool drop = false;
+};
+
+// The rich text surface: the view over one ScriptDocument, for its whole
+// life. Keys, mouse, caret, selection and typing format, in the document's
+// offsets (a line break counts as CR LF); the text itself lives in the
+// document. The document must outlive the view.
+class RichSurface : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit RichSurface(ScriptDocument& doc, QWidget* parent = nullptr);
+    ~RichSurface() override;
+
+    ScriptDocument& script() const { return m_doc; }
+
+    int selStart() const;
+    int selLength() const;
+    void setSelStart(int offset); // empties the selection; past the end = end
+    void setSelLength(int length);
+    void select(int start, int length);
+    QString selText() const;
+    void setSelText(const QString& text); // caret after the new text
+
+    // Attributes of the selection, or of the next typed text when nothing is
+    // selected; nullopt over mixed text.
+    std::optional<ColorValue> selColor() const;
+    std::optional<QString> selFontName() const;
+    std::optional<double> selFontSize() const;
+    std::optional<bool> selBold() const;
+    std::optional<bool> selItalic() const;
+    std::optional<bool> selUnderline() const;
+    void setSelColor(ColorValue c);
+    void setSelFontName(const QString& name);
+    void setSelFontSize(double points);
+    void setSelBold(bool on);
+    void setSelItalic(bool on);
+    void setSelUnderline(bool on);
+
+    ColorValue backColor() const;
+    void setBackColor(ColorValue c);
+
+    bool locked() const { return m_locked; }
+    void setLocked(bool on);
+    // False suspends painting without taking focus, caret or scroll away.
+    bool surfaceVisible() const { return m_visible; }
+    void setSurfaceVisible(bool on);
+
+    // Geometry in twips.
+    static double twipsPerPixelX();
+    static double twipsPerPixelY();
+    void moveTwips(double left, double top, double width, double height);
+    double widthTwips() const;
+    double rightMargin() const { return m_rightMargin; }
+    void setRightMargin(double twips);
+
+signals:
+    void KeyDown(zarn::KeyDownArgs& args);
+    void KeyPress(zarn::KeyPressArgs& args);
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // The view never exchanges its document.
+    using QPlainTextEdit::setDocument;
+    template <typename F> std::optional<std::invoke_result_t<F, const QTextCharFormat&>> uniform(F get) const;
+    void mergeSel(const QTextCharFormat& f);
+    void updateViewportMargin();
+
+    ScriptDocument& m_doc;
+    QTextCharFormat m_typingBeforeReplace;
+    bool m_locked = false;
+    bool m_visible = true;
+    double m_rightMargin = 0;
+};
+
+} // namespace zarn
