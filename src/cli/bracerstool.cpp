@@ -52,11 +52,8 @@ bool printReport(
 // Nullopt when standard output failed: the other files would fail too.
 std::optional<ExitStatus> checkOne(const QString& file, bool skipNotes, bool prefixCounts)
 {
-    QByteArray content;
     QString error;
-    std::optional<QString> text;
-    if (readInput(file, &content, &error))
-        text = readEditorText(std::move(content), &error);
+    std::optional<QString> text = readScript(file, &error);
     if (!text) {
         reportError(displayName(file), error);
         return ExitStatus::Error;

@@ -101,11 +101,8 @@ ExitStatus runColorize(const QStringList& args)
     const QString out = cl->has(kOut) ? cl->value(kOut) : QStringLiteral("-");
     if (refusesOverwrite(out, file, cl->value(kSettings)))
         return ExitStatus::Error;
-    QByteArray content;
     QString error;
-    std::optional<QString> text;
-    if (readInput(file, &content, &error))
-        text = readEditorText(std::move(content), &error);
+    const std::optional<QString> text = readScript(file, &error);
     if (!text) {
         reportError(displayName(file), error);
         return ExitStatus::Error;

@@ -63,10 +63,7 @@ void warn(const QString& file, const compiler::CompileDiagnostics& d)
 bool compileFile(
     const QString& file, const CompileRequest& request, compiler::CompileResult* result, QString* error)
 {
-    QByteArray content;
-    std::optional<QString> text;
-    if (readInput(file, &content, error))
-        text = readEditorText(std::move(content), error);
+    const std::optional<QString> text = readScript(file, error);
     if (!text)
         return false;
     if (text->isEmpty()) {

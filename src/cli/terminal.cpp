@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include "cli/scriptreader.h"
 #include "document/filestore.h"
 
 #include <QFile>
@@ -70,6 +71,14 @@ bool readInput(const QString& file, QByteArray* bytes, QString* error)
     if (file == kStreamName)
         return filestore::readDescriptor(STDIN_FILENO, bytes, error);
     return nameIsUsable(file, error) && filestore::readFile(file, bytes, error);
+}
+
+std::optional<QString> readScript(const QString& file, QString* error)
+{
+    QByteArray content;
+    if (!readInput(file, &content, error))
+        return std::nullopt;
+    return readEditorText(std::move(content), error);
 }
 
 bool writeOutput(const QString& out, const QByteArray& bytes, QString* error)

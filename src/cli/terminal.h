@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace zarn::filestore {
 class AtomicWriter;
@@ -26,6 +27,8 @@ void setUndecodedNames(const QStringList& names);
 
 // Files and standard input alike: at most 1 GiB, regular files only.
 bool readInput(const QString& file, QByteArray* bytes, QString* error);
+// readInput, then the editor's Text of what was read (readEditorText).
+std::optional<QString> readScript(const QString& file, QString* error);
 // Files are replaced atomically; standard output gets the bytes in one write.
 bool writeOutput(const QString& out, const QByteArray& bytes, QString* error);
 

@@ -1,5 +1,7 @@
 #include "colorlayer.h"
 
+#include "document/gapbuffer.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -256,33 +258,12 @@ std::vector<LayerRun> ColorLayer::runs(int position, int length) const
 
 void ColorLayer::moveGap(int position)
 {
-    quint16* d = m_data.data();
-    if (position < m_gapStart) {
-        const int n = m_gapStart - position;
-        std::memmove(d + m_gapEnd - n, d + position, size_t(n) * sizeof(quint16));
-        m_gapStart -= n;
-        m_gapEnd -= n;
-    } else if (position > m_gapStart) {
-        const int n = position - m_gapStart;
-        std::memmove(d + m_gapStart, d + m_gapEnd, size_t(n) * sizeof(quint16));
-        m_gapStart += n;
-        m_gapEnd += n;
-    }
+    gap::move(m_data, m_gapStart, m_gapEnd, position);
 }
 
 void ColorLayer::ensureGap(int needed)
 {
-    if (gapLength() >= needed)
-        return;
-    const int grow = std::max(needed - gapLength(), std::max(4096, size() / 8));
-    // Allocated to the exact size (resize() could double the capacity) and
-    // copied in place around the wider gap.
-    std::vector<quint16> data(m_data.size() + size_t(grow));
-    const size_t tail = m_data.size() - size_t(m_gapEnd);
-    std::copy_n(m_data.data(), m_gapStart, data.data());
-    std::copy_n(m_data.data() + m_gapEnd, tail, data.data() + m_gapEnd + grow);
-    m_data.swap(data);
-    m_gapEnd += grow;
+    gap::ensure(m_data, m_gapStart, m_gapEnd, needed);
 }
 
 int ColorLayer::intern(std::optional<ColorValue> color, int spareFrom, int spareTo)
@@ -312,10 +293,10 @@ int ColorLayer::addColor(ColorValue color)
     return int(m_colors.size());
 }
 
-void ColorLayer::rehash(size_t slots)
+void ColorLayer::rehash(size_t slotCount)
 {
-    m_slots.assign(slots, 0);
-    const size_t mask = slots - 1;
+    m_slots.assign(slotCount, 0);
+    const size_t mask = slotCount - 1;
     for (size_t i = 0; i < m_colors.size(); ++i) {
         size_t s = slotOf(m_colors[i], mask);
         while (m_slots[s])

@@ -131,7 +131,7 @@ private:
         }
     }
     int addColor(ColorValue color);
-    void rehash(size_t slots);
+    void rehash(size_t slotCount);
     bool compact(int spareFrom, int spareTo);
 
     std::vector<quint16> m_data; // indices, with the gap [m_gapStart, m_gapEnd)

@@ -22,30 +22,12 @@ void GapBuffer::assign(QStringView text)
 
 void GapBuffer::moveGap(int position)
 {
-    char16_t* d = m_data.data();
-    if (position < m_gapStart) {
-        const int n = m_gapStart - position;
-        std::memmove(d + m_gapEnd - n, d + position, size_t(n) * sizeof(char16_t));
-        m_gapStart -= n;
-        m_gapEnd -= n;
-    } else if (position > m_gapStart) {
-        const int n = position - m_gapStart;
-        std::memmove(d + m_gapStart, d + m_gapEnd, size_t(n) * sizeof(char16_t));
-        m_gapStart += n;
-        m_gapEnd += n;
-    }
+    gap::move(m_data, m_gapStart, m_gapEnd, position);
 }
 
 void GapBuffer::ensureGap(int needed)
 {
-    if (gapLength() >= needed)
-        return;
-    const int tail = int(m_data.size()) - m_gapEnd;
-    const int grow = std::max(needed - gapLength(), std::max(4096, size() / 8));
-    m_data.resize(m_data.size() + size_t(grow));
-    char16_t* d = m_data.data();
-    std::memmove(d + m_gapEnd + grow, d + m_gapEnd, size_t(tail) * sizeof(char16_t));
-    m_gapEnd += grow;
+    gap::ensure(m_data, m_gapStart, m_gapEnd, needed);
 }
 
 void GapBuffer::replace(int position, int removed, QStringView added)

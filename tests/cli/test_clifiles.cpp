@@ -1,6 +1,7 @@
 #include "cli/scriptreader.h"
 #include "compiler/compilejob.h"
 #include "runzarn.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -58,37 +59,6 @@ QString sparseFile(const TempDir& dir, const QString& name, qint64 size)
         return {};
     return path;
 }
-
-// A tmpfs of 64 KiB that only root may add files to, filled to the brim
-// once fill() is called.
-class FullDisk {
-public:
-    explicit FullDisk(QString dir)
-        : m_dir(std::move(dir))
-    {
-        QDir().mkpath(m_dir);
-        m_ok = ::mount("tmpfs", native(m_dir).constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-    }
-    ~FullDisk()
-    {
-        if (m_ok)
-            ::umount2(native(m_dir).constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-    void fill() const
-    {
-        QFile filler(m_dir + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) { }
-    }
-
-private:
-    QString m_dir;
-    bool m_ok = false;
-};
 
 TEST(ZarnInput, RefusesWhatCannotBeReadWhole)
 {
@@ -326,7 +296,7 @@ TEST(ZarnOutput, FullDiskInAFolderThatTakesNoNewFileKeepsTheOldFile)
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     TempDir dir;
     ASSERT_EQ(::chmod(native(dir.path()).constData(), 0755), 0);
-    FullDisk disk(dir.file(QStringLiteral("small")));
+    SmallDisk disk(dir.file(QStringLiteral("small")), "mode=0755");
     if (!disk.ok())
         GTEST_SKIP() << "cannot mount a tmpfs here";
     const QString script = dir.write(

@@ -1,4 +1,5 @@
 #include "document/filestore.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace zarn;
+using zarntest::SmallDisk;
 using zarntest::TempDir;
 
 namespace {
@@ -67,37 +69,6 @@ public:
 private:
     QString m_path;
     bool m_ok;
-};
-
-// A tmpfs of a few pages, so a larger write runs out of space for real.
-class SmallDisk {
-public:
-    explicit SmallDisk(QString dir)
-        : m_dir(std::move(dir))
-    {
-        QDir().mkpath(m_dir);
-        m_ok = ::mount("tmpfs", native(m_dir).constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_ok)
-            ::umount2(native(m_dir).constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-    // Takes every free page, so that any file growing past its own fails.
-    void fill() const
-    {
-        QFile filler(m_dir + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) { }
-    }
-
-private:
-    QString m_dir;
-    bool m_ok = false;
 };
 
 class FileStore : public ::testing::Test {
