@@ -123,6 +123,7 @@ void frmMain::installCommands()
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
+    m_menus->build();
     updateRecentMenu();
 }
 

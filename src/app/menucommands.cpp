@@ -6,11 +6,13 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace zarn {
 
 MenuCommands::MenuCommands(QMainWindow& window, QToolBar& toolBar)
     : QObject(&window)
+    , m_toolBar(toolBar)
 {
     for (const TopMenu& t : topMenus()) {
         const QString name = QString::fromLatin1(t.name);
@@ -21,11 +23,35 @@ MenuCommands::MenuCommands(QMainWindow& window, QToolBar& toolBar)
         m_menus.insert(name, m);
     }
     m_popUp = m_menus.value(QLatin1String(kPopUpMenu));
-    for (const MenuEntry& e : menuTable())
-        addItem(e, m_menus.value(QString::fromLatin1(e.menu)), toolBar);
 }
 
-void MenuCommands::addItem(const MenuEntry& e, QMenu* menu, QToolBar& toolBar)
+bool MenuCommands::registerCommand(const QString& itemName, std::function<void()> run)
+{
+    const auto inTable
+        = [&itemName](const MenuEntry& e) { return !e.isSeparator() && itemName == QLatin1String(e.name); };
+    const auto table = menuTable();
+    if (m_built || std::none_of(table.begin(), table.end(), inTable)) {
+        qWarning("No menu item %s to register a command for", qPrintable(itemName));
+        m_unknown << itemName;
+        return false;
+    }
+    m_commands.insert(itemName, std::move(run));
+    return true;
+}
+
+void MenuCommands::build()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    for (const MenuEntry& e : menuTable()) {
+        if (e.isSeparator() || m_commands.contains(QLatin1String(e.name)))
+            addItem(e, m_menus.value(QString::fromLatin1(e.menu)));
+    }
+    m_commands.clear();
+}
+
+void MenuCommands::addItem(const MenuEntry& e, QMenu* menu)
 {
     Q_ASSERT(menu);
     if (e.isSeparator()) {
@@ -44,7 +70,8 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu, QToolBar& toolBar)
     a->setCheckable(e.checkable);
     a->setChecked(e.checked);
     a->setEnabled(e.enabled);
-    a->setVisible(false); // until its command is registered
+    if (std::function<void()> run = m_commands.value(name))
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     menu->addAction(a);
     m_actions.insert(name, a);
     if (e.typed)
@@ -57,11 +84,10 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu, QToolBar& toolBar)
         return;
     const QString key = QString::fromLatin1(e.toolKey);
     const QString tip = QString::fromUtf8(e.toolTip);
-    QAction* button = toolBar.addAction(toolBar.style()->standardIcon(e.toolIcon), tip);
+    QAction* button = m_toolBar.addAction(m_toolBar.style()->standardIcon(e.toolIcon), tip);
     button->setObjectName(key);
     button->setToolTip(tip);
-    button->setVisible(false);
-    if (QWidget* w = toolBar.widgetForAction(button))
+    if (QWidget* w = m_toolBar.widgetForAction(button))
         w->setObjectName(key);
     // A failing command stops where it failed; the toolbar reports nothing.
     connect(button, &QAction::triggered, a, [a] {
@@ -70,23 +96,6 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu, QToolBar& toolBar)
         } catch (...) {
         }
     });
-    m_toolButtons.insert(name, button);
-}
-
-bool MenuCommands::registerCommand(const QString& itemName, std::function<void()> run)
-{
-    QAction* a = m_actions.value(itemName);
-    if (!a) {
-        qWarning("No menu item %s to register a command for", qPrintable(itemName));
-        m_unknown << itemName;
-        return false;
-    }
-    if (run)
-        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    a->setVisible(true);
-    if (QAction* button = m_toolButtons.value(itemName))
-        button->setVisible(true);
-    return true;
 }
 
 } // namespace zarn

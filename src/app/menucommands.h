@@ -14,14 +14,18 @@ class QToolBar;
 namespace zarn {
 
 // Builds the menu bar, the popup menu and the toolbar from the menu table,
-// and runs each item's registered command. An item shows once its command
-// is registered; its toolbar button triggers the same action.
+// and runs each item's registered command. Commands are registered first;
+// build() then makes the items whose command is registered, in the table's
+// order, so an item of a command not built yet is not there at all (not
+// even for the accessibility bus). A toolbar button triggers its item.
 class MenuCommands : public QObject, public CommandRegistry {
     Q_OBJECT
 public:
     MenuCommands(QMainWindow& window, QToolBar& toolBar);
 
+    // Before build(); false for a name the table does not have, or after.
     bool registerCommand(const QString& itemName, std::function<void()> run) override;
+    void build();
 
     const MenuItems& items() const { return m_items; }
     QMenu* popUp() const { return m_popUp; }
@@ -35,11 +39,14 @@ public:
     const QStringList& unknownRegistrations() const { return m_unknown; }
 
 private:
-    void addItem(const MenuEntry& e, QMenu* menu, QToolBar& toolBar);
+    void addItem(const MenuEntry& e, QMenu* menu);
+
+    QToolBar& m_toolBar;
+    QHash<QString, std::function<void()>> m_commands;
+    bool m_built = false;
 
     QHash<QString, QMenu*> m_menus;
     QHash<QString, QAction*> m_actions;
-    QHash<QString, QAction*> m_toolButtons; // by the item's name
     QMenu* m_popUp = nullptr;
     MenuItems m_items;
     std::array<QAction*, kRecentFileEntries> m_recent {};

@@ -518,6 +518,11 @@ TEST_F(MainWindowTest, MenusShowTheTableItemsWhoseCommandsAreRegistered)
         ASSERT_EQ(items.size(), qsizetype(rows.size()));
         QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(menu);
         ASSERT_TRUE(acc);
+        // The bus lists hidden actions too: the only hidden ones are the
+        // empty recent-file entries, never an item of an unbuilt command.
+        for (QAction* a : menu->actions())
+            if (!a->isVisible())
+                EXPECT_GE(recentIndex(a->objectName()), 0) << a->objectName().toStdString();
         for (size_t i = 0; i < rows.size(); ++i) {
             const MenuEntry& e = *rows[i];
             QAction* a = items[qsizetype(i)];
@@ -583,6 +588,7 @@ TEST_F(MainWindowTest, ToolbarButtonsStandInTableOrderAndTriggerTheirItems)
             rows.push_back(&e);
     const QList<QAction*> buttons = shown(bar->actions());
     ASSERT_EQ(buttons.size(), qsizetype(rows.size()));
+    EXPECT_EQ(bar->actions().size(), buttons.size()) << "no hidden button for the bus to list";
     ASSERT_FALSE(rows.empty());
     for (size_t i = 0; i < rows.size(); ++i) {
         const MenuEntry& e = *rows[i];
