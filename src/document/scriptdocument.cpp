@@ -16,6 +16,8 @@ namespace {
 
 constexpr QChar kParagraph = QChar::ParagraphSeparator;
 constexpr size_t kColorChunk = 4096;
+// Up to this many characters are read one by one; more, block by block.
+constexpr int kCharacterReads = 256;
 
 // A document reports its changes only while it has a layout; until a view
 // brings its own, this one keeps edit capture working without building the
@@ -154,6 +156,17 @@ ScriptDocument::FormatScope::~FormatScope()
     --m_doc.m_formatting;
 }
 
+ScriptDocument::LayoutScope::LayoutScope(ScriptDocument& doc)
+    : m_doc(doc)
+{
+    ++m_doc.m_layoutChanges;
+}
+
+ScriptDocument::LayoutScope::~LayoutScope()
+{
+    --m_doc.m_layoutChanges;
+}
+
 ScriptDocument::ScriptDocument(QObject* parent)
     : QObject(parent)
     , m_doc(new QTextDocument(this))
@@ -175,14 +188,12 @@ void ScriptDocument::onContentsChange(int position, int removed, int added)
     // whatever is running.
     if ((removed == 0 && added == 0) || (m_formatting > 0 && removed == added))
         return;
-    if (m_manualCapture) {
+    if (m_manualCapture || m_layoutChanges > 0) {
         invalidateOffsets();
         return;
     }
-    // Qt reports a format change as the same count removed and added, and a
-    // new layout (a view taking the document) as the whole text added.
-    const bool relayout = position == 0 && removed == 0 && added == m_doc->characterCount();
-    if ((removed == added || relayout) && sameAsTracked(position, added)) {
+    // Qt reports a format change as the same count removed and added.
+    if (removed == added && sameAsTracked(position, added)) {
         invalidateOffsets();
         return;
     }
@@ -201,6 +212,9 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
         --length;
     if (position < 0 || position + length > m_tracked.size())
         return false;
+    // Each characterAt is a tree search: a long range is read block by block.
+    if (length > kCharacterReads)
+        return rawFromDocument(m_doc, position, length) == m_tracked.mid(position, length);
     for (int i = 0; i < length; ++i)
         if (m_doc->characterAt(position + i) != m_tracked.at(position + i))
             return false;
@@ -217,7 +231,7 @@ void ScriptDocument::captureEdit(int position, int removed, int added)
         return;
     }
     QString now;
-    if (added <= 256) {
+    if (added <= kCharacterReads) {
         now.resize(added);
         for (int i = 0; i < added; ++i)
             now[i] = m_doc->characterAt(position + i);
@@ -427,7 +441,7 @@ int ScriptDocument::replace(int start, int length, const QString& text, const QT
             c.insertText(normalized);
     }
     emitChange();
-    return start + int(withCrLf({ normalized }).size());
+    return start + int(normalized.size() + normalized.count(u'\n')); // each break counts CR LF
 }
 
 void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)

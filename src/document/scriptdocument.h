@@ -147,6 +147,18 @@ public:
     private:
         ScriptDocument& m_doc;
     };
+    // A view taking the document: Qt reports the whole text as new when a
+    // layout comes, which is no edit.
+    class LayoutScope {
+    public:
+        explicit LayoutScope(ScriptDocument& doc);
+        ~LayoutScope();
+        LayoutScope(const LayoutScope&) = delete;
+        LayoutScope& operator=(const LayoutScope&) = delete;
+
+    private:
+        ScriptDocument& m_doc;
+    };
     // Reports pending edits that were not the program's, if any.
     void flushUserEdit();
 
@@ -180,6 +192,7 @@ private:
     QFont m_baseFont; // the default font of rich text
     int m_programEdits = 0;
     int m_formatting = 0;
+    int m_layoutChanges = 0;
     int m_userScopes = 0;
     bool m_manualCapture = false;
     bool m_pendingUserEdit = false;

@@ -47,12 +47,15 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     , m_doc(doc)
 {
     QTextDocument* td = doc.textDocument();
-    // The view refuses a document without its own kind of layout.
-    const QFont font = td->defaultFont();
-    td->setDocumentLayout(new QPlainTextDocumentLayout(td));
-    setDocument(td);
-    Q_ASSERT(document() == td);
-    td->setDefaultFont(font);
+    {
+        ScriptDocument::LayoutScope attaching(doc);
+        // The view refuses a document without its own kind of layout.
+        const QFont font = td->defaultFont();
+        td->setDocumentLayout(new QPlainTextDocumentLayout(td));
+        setDocument(td);
+        Q_ASSERT(document() == td);
+        td->setDefaultFont(font);
+    }
     setUndoRedoEnabled(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAcceptDrops(false);
