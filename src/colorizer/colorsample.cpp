@@ -1,6 +1,7 @@
 #include "colorizer/colorsample.h"
 
 #include "colorizer/colorsampleaccessible.h"
+#include "document/charformat.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,15 +9,6 @@
 #include <QStyleOptionFocusRect>
 
 namespace zarn {
-
-namespace {
-
-QColor toQColor(ColorValue c)
-{
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-} // namespace
 
 ColorSample::ColorSample(QWidget* parent)
     : QLabel(parent)

@@ -1,5 +1,6 @@
 #include "scriptdocument.h"
 
+#include "document/charformat.h"
 #include "document/filestore.h"
 #include "document/rtfcodec.h"
 
@@ -39,15 +40,6 @@ protected:
     void documentChanged(int, int, int) override { }
 };
 
-QColor toQColor(ColorValue c)
-{
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-ColorValue toValue(const QColor& c)
-{
-    return colorValue(c.red(), c.green(), c.blue());
-}
-
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -71,14 +63,13 @@ QTextCharFormat toCharFormat(const RichFormat& f)
 RichFormat toRichFormat(const QTextCharFormat& f, const QFont& fallback)
 {
     RichFormat r;
-    const QStringList fam = f.fontFamilies().toStringList();
-    r.fontName = fam.isEmpty() ? fallback.family() : fam.first();
-    r.pointSize = f.fontPointSize() > 0 ? f.fontPointSize() : fallback.pointSizeF();
+    r.fontName = familyOf(f, fallback);
+    r.pointSize = pointSizeOf(f, fallback);
     r.bold = f.fontWeight() > QFont::Normal;
     r.italic = f.fontItalic();
     r.underline = f.fontUnderline();
     if (f.foreground().style() != Qt::NoBrush)
-        r.color = toValue(f.foreground().color());
+        r.color = toColorValue(f.foreground().color());
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "qtprompter.h"
 
+#include "document/charformat.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -128,11 +130,11 @@ std::optional<FontChoice> QtPrompter::chooseFont(const FontChoice& preset)
 
 std::optional<ColorValue> QtPrompter::chooseColor(ColorValue preset)
 {
-    const QColor c = QColorDialog::getColor(QColor(redOf(preset), greenOf(preset), blueOf(preset)), m_parent,
-        QStringLiteral("Color"), QColorDialog::DontUseNativeDialog);
+    const QColor c = QColorDialog::getColor(
+        toQColor(preset), m_parent, QStringLiteral("Color"), QColorDialog::DontUseNativeDialog);
     if (!c.isValid())
         return std::nullopt;
-    return colorValue(c.red(), c.green(), c.blue());
+    return toColorValue(c);
 }
 
 } // namespace zarn

@@ -1,5 +1,6 @@
 #include "richsurface.h"
 
+#include "document/charformat.h"
 #include "document/plaintextcodec.h"
 #include "document/scriptdocument.h"
 
@@ -18,27 +19,6 @@ namespace zarn {
 namespace {
 
 constexpr QChar kParagraph = QChar::ParagraphSeparator;
-
-QColor toQColor(ColorValue c)
-{
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-ColorValue toValue(const QColor& c)
-{
-    return colorValue(c.red(), c.green(), c.blue());
-}
-
-QString familyOf(const QTextCharFormat& f, const QFont& fallback)
-{
-    const QStringList fam = f.fontFamilies().toStringList();
-    return fam.isEmpty() ? fallback.family() : fam.first();
-}
-
-double sizeOf(const QTextCharFormat& f, const QFont& fallback)
-{
-    const double s = f.fontPointSize();
-    return s > 0 ? s : fallback.pointSizeF();
-}
 
 } // namespace
 
@@ -161,7 +141,7 @@ std::optional<ColorValue> RichSurface::selColor() const
 {
     const QColor text = palette().color(QPalette::Text);
     return uniform([text](const QTextCharFormat& f) {
-        return toValue(f.foreground().style() == Qt::NoBrush ? text : f.foreground().color());
+        return toColorValue(f.foreground().style() == Qt::NoBrush ? text : f.foreground().color());
     });
 }
 
@@ -174,7 +154,7 @@ std::optional<QString> RichSurface::selFontName() const
 std::optional<double> RichSurface::selFontSize() const
 {
     const QFont fallback = document()->defaultFont();
-    return uniform([fallback](const QTextCharFormat& f) { return sizeOf(f, fallback); });
+    return uniform([fallback](const QTextCharFormat& f) { return pointSizeOf(f, fallback); });
 }
 
 std::optional<bool> RichSurface::selBold() const
@@ -245,7 +225,7 @@ void RichSurface::setSelUnderline(bool on)
 
 ColorValue RichSurface::backColor() const
 {
-    return toValue(palette().color(QPalette::Base));
+    return toColorValue(palette().color(QPalette::Base));
 }
 
 void RichSurface::setBackColor(ColorValue c)
