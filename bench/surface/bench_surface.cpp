@@ -484,7 +484,7 @@ void BM_LoadColouredRtf1MB(benchmark::State& state)
                 c.endEditBlock();
             });
     });
-    state.counters["rtf_MB"] = double(QFileInfo(path).size()) / kMB;
+    state.counters["rtf_MiB"] = double(QFileInfo(path).size()) / kMB;
 }
 BENCHMARK(BM_LoadColouredRtf1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

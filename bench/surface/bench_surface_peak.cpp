@@ -62,10 +62,9 @@ int runChild(const QString& mode, const QString& programDir, const QString& path
     window->show();
     QCoreApplication::processEvents();
     if (mode == QLatin1String("open")) {
-        // File > Open in the window already shown.
-        auto& main = static_cast<zarn::frmMain&>(*window);
-        main.document().loadFile(
-            path, zarn::PlainLook { main.fontName(), double(main.fontSize()), main.colorSlot(0) });
+        // File > Open in the window already shown, the dialog answered.
+        prompter.answerFile(zarn::FileDialogAnswer { path, 3 });
+        static_cast<zarn::frmMain&>(*window).mnuOpen_Click();
         QCoreApplication::processEvents();
     }
     std::printf("%.1f %.1f\n", statusMiB("VmHWM"), statusMiB("VmRSS"));
@@ -112,12 +111,12 @@ void BM_PeakOpen10MB(benchmark::State& state)
         open = child("open", dir.path(), path);
         bare = child("bare", dir.path(), path);
     }
-    state.counters["ours_MB"] = ours.peak;
-    state.counters["baseline_MB"] = bare.peak;
+    state.counters["ours_MiB"] = ours.peak;
+    state.counters["baseline_MiB"] = bare.peak;
     state.counters["ratio"] = bare.peak > 0 ? ours.peak / bare.peak : 0;
-    state.counters["window_MB"] = empty.peak; // the window without a script
-    state.counters["after_MB"] = ours.resident; // resident once opened
-    state.counters["open_MB"] = open.peak;
+    state.counters["window_MiB"] = empty.peak; // the window without a script
+    state.counters["after_MiB"] = ours.resident; // resident once opened
+    state.counters["open_MiB"] = open.peak;
 }
 BENCHMARK(BM_PeakOpen10MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
