@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 namespace zarn {
 
@@ -17,6 +19,9 @@ namespace {
 
 constexpr QChar kParagraph = QChar::ParagraphSeparator;
 constexpr size_t kColorChunk = 4096;
+// A recolour over more blocks than this restyles every block when shown,
+// rather than marking each.
+constexpr int kMarkedBlocks = 64;
 // Up to this many characters are read one by one; more, block by block.
 constexpr int kCharacterReads = 256;
 
@@ -40,11 +45,28 @@ protected:
     void documentChanged(int, int, int) override { }
 };
 
+// Whether the layer can hold every colour of the runs.
+bool fitsColorTable(const std::vector<RichRun>& runs)
+{
+    std::unordered_set<ColorValue> colors;
+    for (const RichRun& r : runs)
+        if (r.format.color && colors.insert(*r.format.color).second && int(colors.size()) > ColorLayer::kMaxColors)
+            return false;
+    return true;
+}
+
+bool sameFont(const RichFormat& a, const RichFormat& b)
+{
+    return a.fontName == b.fontName && a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline;
+}
+
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// The font part: colours live in the layer.
 QTextCharFormat toCharFormat(const RichFormat& f)
 {
     QTextCharFormat cf;
@@ -55,11 +77,10 @@ QTextCharFormat toCharFormat(const RichFormat& f)
     cf.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     cf.setFontItalic(f.italic);
     cf.setFontUnderline(f.underline);
-    if (f.color)
-        cf.setForeground(toQColor(*f.color));
     return cf;
 }
 
+// Without colour: the layer has it.
 RichFormat toRichFormat(const QTextCharFormat& f, const QFont& fallback)
 {
     RichFormat r;
@@ -68,8 +89,6 @@ RichFormat toRichFormat(const QTextCharFormat& f, const QFont& fallback)
     r.bold = f.fontWeight() > QFont::Normal;
     r.italic = f.fontItalic();
     r.underline = f.fontUnderline();
-    if (f.foreground().style() != Qt::NoBrush)
-        r.color = toColorValue(f.foreground().color());
     return r;
 }
 
@@ -177,7 +196,11 @@ void ScriptDocument::onContentsChange(int position, int removed, int added)
 {
     // Our own format calls change no text; a count that differs is an edit
     // whatever is running.
-    if ((removed == 0 && added == 0) || (m_formatting > 0 && removed == added))
+    if (removed == 0 && added == 0)
+        return;
+    // Qt may hand a split or joined block another's layout and state.
+    markStale(position, added);
+    if (m_formatting > 0 && removed == added)
         return;
     if (m_manualCapture || m_layoutChanges > 0) {
         invalidateOffsets();
@@ -232,7 +255,19 @@ void ScriptDocument::captureEdit(int position, int removed, int added)
     QString before = m_tracked.mid(position, removed);
     m_map.noteEdit(position, removed, added, int(before.count(kParagraph)), int(now.count(kParagraph)));
     m_edits.push_back({ position, std::move(before), added });
+    // Replaced text takes the colour of its first character.
+    replaceColors(position, removed, added,
+        removed > 0 ? m_colors.colorAt(position) : insertionColor(position));
     m_tracked.replace(position, removed, now);
+}
+
+void ScriptDocument::replaceColors(int position, int removed, int added, std::optional<ColorValue> color)
+{
+    if (position == 0 && removed > 0)
+        m_startColor = m_colors.colorAt(0);
+    m_colors.replace(position, removed, added, color);
+    if (m_caret > position)
+        m_caret = std::max(position, m_caret - removed) + (m_caret >= position + removed ? added : 0);
 }
 
 void ScriptDocument::resync()
@@ -240,7 +275,9 @@ void ScriptDocument::resync()
     invalidateOffsets();
     const QString raw = m_doc->toRawText();
     m_edits.push_back({ 0, m_tracked.toString(), int(raw.size()) });
+    replaceColors(0, m_tracked.size(), int(raw.size()), insertionColor(0));
     m_tracked.assign(raw);
+    ++m_generation;
     m_textCacheValid = false;
 }
 
@@ -362,8 +399,8 @@ int ScriptDocument::toOffset(int position) const
 
 // ---- edits ----------------------------------------------------------------
 
-void ScriptDocument::replaceContent(
-    QString newlineText, const std::vector<RichRun>* runs, const QTextCharFormat* plainFormat)
+void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichRun>* runs,
+    const QTextCharFormat* plainFormat, std::optional<ColorValue> fill)
 {
     ProgramEdit edit(*this);
     emit contentAboutToBeReplaced();
@@ -378,18 +415,27 @@ void ScriptDocument::replaceContent(
     const QStringView rawView = m_tracked.contiguous();
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
     m_manualCapture = true;
+    ++m_editing;
     m_doc->clear();
     QTextCursor c(m_doc);
     c.beginEditBlock();
     if (runs) {
         // Appending run by run leaves the fragment tree nothing to split,
-        // unlike formatting a finished text.
-        for (const RichRun& r : *runs)
-            c.insertText(raw.mid(r.start, r.length), toCharFormat(r.format));
+        // unlike formatting a finished text; runs that differ only in colour
+        // go in as one.
+        for (size_t i = 0; i < runs->size();) {
+            size_t j = i + 1;
+            int length = (*runs)[i].length;
+            while (j < runs->size() && sameFont((*runs)[j].format, (*runs)[i].format))
+                length += (*runs)[j++].length;
+            c.insertText(raw.mid((*runs)[i].start, length), toCharFormat((*runs)[i].format));
+            i = j;
+        }
     } else {
         c.insertText(raw, plainFormat ? *plainFormat : QTextCharFormat());
     }
     c.endEditBlock();
+    --m_editing;
     m_manualCapture = false;
     invalidateOffsets();
     m_edits.push_back({ 0, std::move(before), m_tracked.size() });
@@ -398,6 +444,22 @@ void ScriptDocument::replaceContent(
         m_tracked.assign(m_doc->toRawText());
         m_edits.back().added = m_tracked.size();
     }
+    if (runs) {
+        m_startColor = runs->empty() ? std::nullopt : runs->front().format.color;
+        m_colors.reset(m_tracked.size());
+        std::vector<LayerRun> colored;
+        colored.reserve(runs->size());
+        for (const RichRun& r : *runs)
+            if (r.format.color)
+                colored.push_back({ r.start, r.length, r.format.color });
+        m_colors.fillRuns(colored);
+    } else {
+        m_startColor = fill;
+        m_colors.reset(m_tracked.size(), fill);
+    }
+    m_caret = 0;
+    m_typingColorSet = false;
+    ++m_generation;
     m_textCacheValid = false;
     emit contentReplaced();
     emitChange();
@@ -405,13 +467,13 @@ void ScriptDocument::replaceContent(
 
 void ScriptDocument::setText(const QString& text)
 {
-    replaceContent(normalizeBreaks(text), nullptr);
+    replaceContent(normalizeBreaks(text), nullptr, nullptr, typingColor());
 }
 
 void ScriptDocument::newDocument()
 {
     m_plainFormat = PlainTextFormat {};
-    replaceContent(QString(), nullptr);
+    replaceContent(QString(), nullptr, nullptr, typingColor());
 }
 
 int ScriptDocument::replace(int start, int length, const QString& text, const QTextCharFormat* format)
@@ -426,10 +488,13 @@ int ScriptDocument::replace(int start, int length, const QString& text, const QT
         c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
         if (end > start)
             c.setPosition(m_map.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
-        if (format)
-            c.insertText(normalized, *format);
-        else
+        if (format) {
+            QTextCharFormat font = *format;
+            font.clearForeground();
+            c.insertText(normalized, font);
+        } else {
             c.insertText(normalized);
+        }
     }
     emitChange();
     return start + int(normalized.size() + normalized.count(u'\n')); // each break counts CR LF
@@ -445,6 +510,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
         // Each edit is captured here, in raw positions, so a spread of small
         // replacements never costs a copy of the range between them.
         m_manualCapture = true;
+        ++m_editing;
         QTextCursor c(m_doc);
         c.beginEditBlock();
         // Last first: the earlier offsets stay where they were.
@@ -463,6 +529,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
             QString raw = added;
             raw.replace(QLatin1Char('\n'), kParagraph);
             m_edits.push_back({ qs, m_tracked.mid(qs, qe - qs), int(raw.size()) });
+            replaceColors(qs, qe - qs, int(raw.size()), qe > qs ? m_colors.colorAt(qs) : insertionColor(qs));
             m_tracked.replace(qs, qe - qs, raw);
             c.setPosition(qs);
             c.setPosition(qe, QTextCursor::KeepAnchor);
@@ -470,6 +537,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
             invalidateOffsets();
         }
         c.endEditBlock();
+        --m_editing;
         m_manualCapture = false;
         invalidateOffsets();
         m_textCacheValid = false;
@@ -482,17 +550,16 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
 void ScriptDocument::applyColorRuns(
     const std::vector<ColorSpan>& runs, const std::function<void(size_t)>& progress)
 {
-    FormatScope formatting(*this);
     const int total = m_map.length();
     OffsetWalker walker(m_doc);
-    QTextCursor c(m_doc);
-    QTextCharFormat f;
-    ColorValue current = ~ColorValue(0);
+    std::vector<LayerRun> chunkRuns;
+    chunkRuns.reserve(std::min(runs.size(), kColorChunk));
+    int from = m_colors.size();
+    int to = 0;
     for (size_t chunk = 0; chunk < runs.size(); chunk += kColorChunk) {
-        // Progress is told between edit blocks, never with one half applied.
         if (progress && chunk > 0)
             progress(chunk);
-        c.beginEditBlock();
+        chunkRuns.clear();
         const size_t last = std::min(runs.size(), chunk + kColorChunk);
         for (size_t i = chunk; i < last; ++i) {
             const ColorSpan& r = runs[i];
@@ -500,19 +567,20 @@ void ScriptDocument::applyColorRuns(
             const int end = std::clamp(r.start + r.length, start, total);
             if (end == start)
                 continue;
+            // A run over either half of a break colours the break.
             const int qs = walker.toPosition(start, OffsetMap::Inside::Before);
             const int qe = walker.toPosition(end, OffsetMap::Inside::After);
             if (qe <= qs)
                 continue;
-            if (r.color != current) {
-                current = r.color;
-                f.setForeground(toQColor(current));
-            }
-            c.setPosition(qs);
-            c.setPosition(qe, QTextCursor::KeepAnchor);
-            c.mergeCharFormat(f);
+            chunkRuns.push_back({ qs, qe - qs, r.color });
+            from = std::min(from, qs);
+            to = std::max(to, qe);
         }
-        c.endEditBlock();
+        m_colors.fillRuns(chunkRuns);
+    }
+    if (to > from) {
+        markStale(from, to - from);
+        emit colorsChanged();
     }
 }
 
@@ -523,11 +591,113 @@ void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& f
     const int end = std::clamp(start + std::max(length, 0), start, total);
     if (end == start)
         return;
+    const int qs = m_map.toPosition(start, OffsetMap::Inside::Before);
+    const int qe = m_map.toPosition(end, OffsetMap::Inside::After);
+    QTextCharFormat font = format;
+    if (font.hasProperty(QTextFormat::ForegroundBrush)) {
+        const QBrush fg = font.foreground();
+        recolor(qs, qe - qs, fg.style() == Qt::NoBrush ? std::nullopt : std::optional(toColorValue(fg.color())));
+        font.clearForeground();
+    }
+    if (font.properties().isEmpty())
+        return;
     FormatScope formatting(*this);
     QTextCursor c(m_doc);
-    c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
-    c.setPosition(m_map.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
-    c.mergeCharFormat(format);
+    c.setPosition(qs);
+    c.setPosition(qe, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(font);
+}
+
+// ---- colours ----------------------------------------------------------------
+
+std::optional<ColorValue> ScriptDocument::insertionColor(int position) const
+{
+    if (m_typingColorSet && position == m_caret)
+        return m_typingColor;
+    const int size = m_tracked.size();
+    if (position > 0 && position <= size && m_tracked.at(position - 1) != kParagraph)
+        return m_colors.colorAt(position - 1);
+    if (position >= 0 && position < size && m_tracked.at(position) != kParagraph)
+        return m_colors.colorAt(position);
+    if (position > 0 && position <= size)
+        return m_colors.colorAt(position - 1);
+    return m_startColor;
+}
+
+void ScriptDocument::setTypingColor(std::optional<ColorValue> color)
+{
+    m_typingColor = color;
+    m_typingColorSet = true;
+}
+
+void ScriptDocument::setCaret(int position)
+{
+    if (position == m_caret)
+        return;
+    m_caret = position;
+    m_typingColorSet = false;
+}
+
+UniformColor ScriptDocument::rangeColor(int position, int length) const
+{
+    const QStringView raw = m_tracked.contiguous();
+    UniformColor breaks;
+    UniformColor text;
+    bool anyBreak = false;
+    bool anyText = false;
+    auto join = [](UniformColor& u, bool& any, const std::optional<ColorValue>& c) {
+        if (!any)
+            u = { false, c };
+        else if (!u.mixed && u.color != c)
+            u = { true, std::nullopt };
+        any = true;
+    };
+    m_colors.forEachRun(position, length, [&](const LayerRun& run) {
+        const QStringView part = raw.mid(run.start, run.length);
+        if (part.contains(kParagraph))
+            join(breaks, anyBreak, run.color);
+        if (std::any_of(part.begin(), part.end(), [](QChar ch) { return ch != kParagraph; }))
+            join(text, anyText, run.color);
+    });
+    return anyText || !anyBreak ? text : breaks;
+}
+
+void ScriptDocument::recolor(int position, int length, std::optional<ColorValue> color)
+{
+    const int from = std::clamp(position, 0, m_colors.size());
+    const int to = std::clamp(position + std::max(length, 0), from, m_colors.size());
+    if (to == from)
+        return;
+    m_colors.fill(from, to - from, color);
+    markStale(from, to - from);
+    emit colorsChanged();
+}
+
+void ScriptDocument::markStale(int position, int length)
+{
+    QTextBlock b = m_doc->findBlock(std::max(position, 0));
+    const QTextBlock last = m_doc->findBlock(position + std::max(length, 0));
+    if (!last.isValid() || last.blockNumber() - b.blockNumber() > kMarkedBlocks) {
+        // Every block's state stops matching; -1 is Qt's "none" and never
+        // a generation.
+        m_generation = m_generation == std::numeric_limits<int>::max() ? 0 : m_generation + 1;
+        return;
+    }
+    for (; b.isValid(); b = b.next()) {
+        b.setUserState(-1);
+        if (b == last)
+            break;
+    }
+}
+
+bool ScriptDocument::isStyled(const QTextBlock& block) const
+{
+    return block.userState() == m_generation;
+}
+
+void ScriptDocument::markStyled(QTextBlock& block) const
+{
+    block.setUserState(m_generation);
 }
 
 // ---- rich text --------------------------------------------------------------
@@ -537,7 +707,7 @@ RichDocument ScriptDocument::richDocument() const
     RichDocument doc;
     const QFont fallback = m_doc->defaultFont();
     doc.text.reserve(m_doc->characterCount());
-    auto add = [&doc](const QString& s, const RichFormat& f) {
+    auto add = [&doc](QStringView s, const RichFormat& f) {
         if (s.isEmpty())
             return;
         if (!doc.runs.empty() && doc.runs.back().format == f)
@@ -546,13 +716,22 @@ RichDocument ScriptDocument::richDocument() const
             doc.runs.push_back({ int(doc.text.size()), int(s.size()), f });
         doc.text += s;
     };
+    // Each font run of the document, cut where the colour changes.
+    auto piece = [&](QStringView s, int position, const QTextCharFormat& qf) {
+        RichFormat f = toRichFormat(qf, fallback);
+        m_colors.forEachRun(position, int(s.size()), [&](const LayerRun& run) {
+            f.color = run.color;
+            add(s.mid(run.start - position, run.length), f);
+        });
+    };
+    static const QString newline = QStringLiteral("\n");
     for (QTextBlock b = m_doc->firstBlock(); b.isValid(); b = b.next()) {
         if (b != m_doc->firstBlock())
-            add(QStringLiteral("\n"), toRichFormat(b.charFormat(), fallback));
+            piece(newline, b.position() - 1, b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             if (frag.isValid())
-                add(frag.text(), toRichFormat(frag.charFormat(), fallback));
+                piece(frag.text(), frag.position(), frag.charFormat());
         }
     }
     return doc;
@@ -574,7 +753,7 @@ QByteArray ScriptDocument::textRtf() const
 bool ScriptDocument::setTextRtf(const QByteArray& bytes)
 {
     const auto doc = rtf::read(bytes);
-    if (!doc)
+    if (!doc || !fitsColorTable(doc->runs))
         return false;
     setRichDocument(*doc);
     return true;
@@ -629,18 +808,21 @@ FileResult ScriptDocument::loadFile(const QString& path, const std::optional<Pla
         f.setFontFamilies(QStringList { look->fontName });
     if (look && look->pointSize > 0)
         f.setFontPointSize(look->pointSize);
-    if (look && look->color)
-        f.setForeground(toQColor(*look->color));
     if (rtf::isRtf(bytes)) {
         auto doc = rtf::read(bytes, &error);
         if (!doc)
             return { false, error.isEmpty() ? QStringLiteral("not rich text") : error };
+        if (!fitsColorTable(doc->runs))
+            return { false, QStringLiteral("it uses more than %L1 colours").arg(ColorLayer::kMaxColors) };
         bytes = QByteArray();
         m_plainFormat = PlainTextFormat {};
         m_doc->setDefaultFont(m_baseFont);
         setRichDocument(*doc);
-        if (look)
+        if (look) {
+            if (look->color)
+                f.setForeground(toQColor(*look->color));
             mergeFormat(0, length(), f);
+        }
         return { true, {} };
     }
     PlainTextFormat format;
@@ -654,7 +836,7 @@ FileResult ScriptDocument::loadFile(const QString& path, const std::optional<Pla
     if (look && look->pointSize > 0)
         font.setPointSizeF(look->pointSize);
     m_doc->setDefaultFont(font);
-    replaceContent(std::move(text), nullptr, &f);
+    replaceContent(std::move(text), nullptr, &f, look ? look->color : std::nullopt);
     return { true, {} };
 }
 

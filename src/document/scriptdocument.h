@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/colorlayer.h"
 #include "document/colorvalue.h"
 #include "document/gapbuffer.h"
 #include "document/offsetmap.h"
@@ -54,6 +55,11 @@ struct PlainLook {
 // offsets that count every paragraph break as two characters (CR LF, as
 // Text does), the edits that make each change, load, save and find.
 //
+// Colours are not formats of the text: they live in a layer beside it, one
+// value per character of the tracked copy (a break has one), kept in step
+// with every edit. A view gives them to a block's layout when it paints the
+// block: a block is styled while its user state equals styleGeneration().
+//
 // Edits the program makes through this class report Change when they end.
 // Any other edit (typing in the view, the accessibility bus, ...) reports
 // Change, then UserEdited, once per outermost edit: when the view's event
@@ -87,8 +93,9 @@ public:
     // break. A new document also forgets the plain-text format it came in.
     void setText(const QString& text);
     void newDocument();
-    // Replaces [start, start + length) with `text`, which takes the format
-    // of the typing position. Returns the offset after the new text.
+    // Replaces [start, start + length) with `text`, which takes the font
+    // format given (else that of the typing position) and the colour of an
+    // inserted text. Returns the offset after the new text.
     int replace(int start, int length, const QString& text, const QTextCharFormat* format = nullptr);
     // Sorted, non-overlapping replacements applied as one edit; each new text
     // takes the format of the first character it replaces.
@@ -100,7 +107,35 @@ public:
     void applyColorRuns(
         const std::vector<ColorSpan>& runs, const std::function<void(size_t index)>& progress = {});
     // Merges a character format into [start, start + length): not an edit.
+    // A foreground in it recolours the range.
     void mergeFormat(int start, int length, const QTextCharFormat& format);
+
+    // ---- colours, in positions of the tracked copy ----
+    const ColorLayer& colors() const { return m_colors; }
+    // What a text inserted at `position` takes: the typing colour at the
+    // caret when one was set since the caret moved; else the colour of the
+    // character before; at the start of a non-empty line its first
+    // character's; on an empty line the break's before it.
+    std::optional<ColorValue> insertionColor(int position) const;
+    std::optional<ColorValue> typingColor() const { return insertionColor(m_caret); }
+    // Until the caret moves.
+    void setTypingColor(std::optional<ColorValue> color);
+    // The view tells where its caret is; a move forgets the typing colour.
+    void setCaret(int position);
+    int caret() const { return m_caret; }
+    // The colour of [position, position + length), breaks left out unless
+    // only breaks are there; mixed when it holds more than one.
+    UniformColor rangeColor(int position, int length) const;
+    // Recolours a range: not an edit.
+    void recolor(int position, int length, std::optional<ColorValue> color);
+
+    // ---- styling, for a view ----
+    int styleGeneration() const { return m_generation; }
+    bool isStyled(const QTextBlock& block) const;
+    void markStyled(QTextBlock& block) const;
+    // False while the document has an edit of its own open: a layout change
+    // then would carry the edit to the layout without reporting it.
+    bool canStyle() const { return m_editing == 0; }
 
     RichDocument richDocument() const;
     void setRichDocument(const RichDocument& doc);
@@ -168,6 +203,8 @@ signals:
     // Around a replacement of the whole content (set, load, new).
     void contentAboutToBeReplaced();
     void contentReplaced();
+    // Colours changed without an edit: a view repaints.
+    void colorsChanged();
 
 private:
     class ProgramEdit;
@@ -175,8 +212,12 @@ private:
     void captureEdit(int position, int removed, int added);
     void resync();
     bool sameAsTracked(int position, int length) const;
-    void replaceContent(
-        QString newlineText, const std::vector<RichRun>* runs, const QTextCharFormat* plainFormat = nullptr);
+    // Whole new content: `runs` give its formats and colours, else it takes
+    // `plainFormat` and `fill`.
+    void replaceContent(QString newlineText, const std::vector<RichRun>* runs,
+        const QTextCharFormat* plainFormat = nullptr, std::optional<ColorValue> fill = std::nullopt);
+    void replaceColors(int position, int removed, int added, std::optional<ColorValue> color);
+    void markStale(int position, int length);
     void emitChange();
     void queueFlush();
     void invalidateOffsets();
@@ -184,6 +225,13 @@ private:
     QTextDocument* m_doc; // owned (a child)
     OffsetMap m_map;
     mutable GapBuffer m_tracked;
+    ColorLayer m_colors; // as long as m_tracked
+    std::optional<ColorValue> m_startColor; // of an empty first line
+    std::optional<ColorValue> m_typingColor;
+    bool m_typingColorSet = false;
+    int m_caret = 0;
+    int m_generation = 0;
+    int m_editing = 0;
     mutable QString m_textCache;
     mutable bool m_textCacheValid = false;
     EditList m_edits;

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QSignalBlocker>
 #include <QPlainTextDocumentLayout>
 #include <QScreen>
 #include <QScrollBar>
@@ -19,6 +21,9 @@ namespace zarn {
 namespace {
 
 constexpr QChar kParagraph = QChar::ParagraphSeparator;
+// Blocks that keep their colours in their layouts; paging through a large
+// script would otherwise keep millions of format ranges.
+constexpr size_t kStyledBlocks = 4096;
 
 } // namespace
 
@@ -44,15 +49,25 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     setAutoFillBackground(true); // the wrap margin takes the background colour
 
     // A replaced content keeps the typing format and starts at the top.
-    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this,
-        [this] { m_typingBeforeReplace = currentCharFormat(); });
+    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this] {
+        m_typingBeforeReplace = currentCharFormat();
+        m_colorBeforeReplace = m_doc.typingColor();
+    });
     connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
+        m_styled.clear();
+        m_preeditFormats.clear();
         setTextCursor(QTextCursor(document()));
+        m_doc.setCaret(0);
+        m_doc.setTypingColor(m_colorBeforeReplace);
         ScriptDocument::FormatScope quiet(m_doc);
         setCurrentCharFormat(m_typingBeforeReplace);
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
     });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+        [this] { m_doc.setCaret(textCursor().position()); });
+    connect(&doc, &ScriptDocument::colorsChanged, viewport(), qOverload<>(&QWidget::update));
+    m_doc.setCaret(textCursor().position());
 }
 
 RichSurface::~RichSurface() = default;
@@ -139,10 +154,13 @@ std::optional<std::invoke_result_t<F, const QTextCharFormat&>> RichSurface::unif
 
 std::optional<ColorValue> RichSurface::selColor() const
 {
-    const QColor text = palette().color(QPalette::Text);
-    return uniform([text](const QTextCharFormat& f) {
-        return toColorValue(f.foreground().style() == Qt::NoBrush ? text : f.foreground().color());
-    });
+    const QTextCursor c = textCursor();
+    const UniformColor u = c.hasSelection()
+        ? m_doc.rangeColor(c.selectionStart(), c.selectionEnd() - c.selectionStart())
+        : UniformColor { false, m_doc.typingColor() };
+    if (u.mixed)
+        return std::nullopt;
+    return u.color ? *u.color : toColorValue(palette().color(QPalette::Text));
 }
 
 std::optional<QString> RichSurface::selFontName() const
@@ -181,9 +199,11 @@ void RichSurface::mergeSel(const QTextCharFormat& f)
 
 void RichSurface::setSelColor(ColorValue c)
 {
-    QTextCharFormat f;
-    f.setForeground(toQColor(c));
-    mergeSel(f);
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        m_doc.recolor(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), c);
+    else
+        m_doc.setTypingColor(c);
 }
 
 void RichSurface::setSelFontName(const QString& name)
@@ -333,6 +353,14 @@ void RichSurface::inputMethodEvent(QInputMethodEvent* e)
 {
     ScriptDocument::UserEditScope edit(m_doc);
     QPlainTextEdit::inputMethodEvent(e);
+    // A composition puts its own formats in place of the block's colours,
+    // and its end leaves none: the block is styled afresh with both.
+    QTextBlock block = textCursor().block();
+    const QTextLayout* layout = block.layout();
+    m_preeditFormats = layout && !layout->preeditAreaText().isEmpty() ? layout->formats()
+                                                                        : QList<QTextLayout::FormatRange> {};
+    block.setUserState(-1);
+    viewport()->update();
 }
 
 void RichSurface::insertFromMimeData(const QMimeData* source)
@@ -356,6 +384,107 @@ void RichSurface::resizeEvent(QResizeEvent* e)
 {
     QPlainTextEdit::resizeEvent(e);
     updateViewportMargin();
+}
+
+// ---- colours --------------------------------------------------------------
+
+void RichSurface::paintEvent(QPaintEvent* e)
+{
+    styleVisibleBlocks(e->rect());
+    QPlainTextEdit::paintEvent(e);
+}
+
+void RichSurface::styleVisibleBlocks(const QRect& area)
+{
+    if (!m_doc.canStyle())
+        return;
+    QTextBlock b = firstVisibleBlock();
+    forgetOldestStyles(b.blockNumber());
+    const QPointF offset = contentOffset();
+    // Each block is styled before its geometry is asked for: styling drops
+    // the lines of its layout.
+    for (; b.isValid(); b = b.next()) {
+        if (!m_doc.isStyled(b))
+            styleBlock(b);
+        if (blockBoundingGeometry(b).translated(offset).top() > area.bottom())
+            break;
+    }
+}
+
+const QTextCharFormat& RichSurface::formatOf(ColorValue color)
+{
+    auto it = m_formats.find(color);
+    if (it == m_formats.end()) {
+        QTextCharFormat f;
+        f.setForeground(toQColor(color));
+        it = m_formats.insert(color, f);
+    }
+    return *it;
+}
+
+void RichSurface::styleBlock(QTextBlock& block)
+{
+    const int start = block.position();
+    const int length = block.length() - 1;
+    QList<QTextLayout::FormatRange> formats;
+    const QTextLayout* layout = block.layout();
+    const bool composing = layout && !layout->preeditAreaText().isEmpty();
+    const int preeditAt = composing ? layout->preeditAreaPosition() : -1;
+    const int preeditLength = composing ? int(layout->preeditAreaText().size()) : 0;
+    m_doc.colors().forEachRun(start, length, [&](const LayerRun& run) {
+        if (!run.color)
+            return;
+        const QTextCharFormat& f = formatOf(*run.color);
+        int from = run.start - start;
+        const int to = from + run.length;
+        // The layout's text has the composition inserted at its position.
+        if (composing && from < preeditAt && to > preeditAt) {
+            formats.append({ from, preeditAt - from, f });
+            from = preeditAt;
+        }
+        const int shift = composing && from >= preeditAt ? preeditLength : 0;
+        formats.append({ from + shift, to - from, f });
+    });
+    if (composing)
+        formats += m_preeditFormats; // last, so the composition's look wins
+    setLayoutFormats(block, formats);
+    m_doc.markStyled(block);
+    if (!formats.isEmpty())
+        m_styled.push_back(block.blockNumber());
+}
+
+void RichSurface::setLayoutFormats(QTextBlock& block, const QList<QTextLayout::FormatRange>& formats)
+{
+    QTextLayout* layout = block.layout();
+    if (!layout || (formats.isEmpty() && layout->formats().isEmpty()))
+        return;
+    // Without the blocker the layout would ask for a repaint of the whole
+    // viewport at every block styled.
+    QSignalBlocker quiet(document()->documentLayout());
+    layout->setFormats(formats);
+    // Lays the block out again now, and settles the change setFormats left
+    // pending in the document, which would otherwise ride on the next edit.
+    document()->markContentsDirty(block.position(), block.length());
+}
+
+void RichSurface::forgetOldestStyles(int firstVisible)
+{
+    if (m_styled.size() <= kStyledBlocks)
+        return;
+    const int visibleBlocks = std::max(1, viewport()->height() / std::max(1, fontMetrics().height())) + 1;
+    while (m_styled.size() > kStyledBlocks) {
+        const int number = m_styled.front();
+        m_styled.pop_front();
+        // Numbers move with edits: a block forgotten by mistake is styled
+        // again when it is shown, and the shown ones are never forgotten.
+        if (number >= firstVisible && number <= firstVisible + visibleBlocks)
+            continue;
+        QTextBlock b = document()->findBlockByNumber(number);
+        if (!b.isValid())
+            continue;
+        setLayoutFormats(b, {});
+        b.setUserState(-1);
+    }
 }
 
 } // namespace zarn

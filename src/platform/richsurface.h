@@ -2,7 +2,10 @@
 
 #include "document/colorvalue.h"
 
+#include <QHash>
 #include <QPlainTextEdit>
+#include <QTextLayout>
+#include <deque>
 #include <optional>
 
 namespace zarn {
@@ -25,6 +28,10 @@ struct KeyPressArgs {
 // life. Keys, mouse, caret, selection and typing format, in the document's
 // offsets (a line break counts as CR LF); the text itself lives in the
 // document. The document must outlive the view.
+//
+// Colours come from the document's layer: a block is given its colours just
+// before it is painted, and only the latest few thousand blocks styled keep
+// them.
 class RichSurface : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -84,6 +91,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void mousePressEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     // The view never exchanges its document.
@@ -91,9 +99,20 @@ private:
     template <typename F> std::optional<std::invoke_result_t<F, const QTextCharFormat&>> uniform(F get) const;
     void mergeSel(const QTextCharFormat& f);
     void updateViewportMargin();
+    void styleVisibleBlocks(const QRect& area);
+    void styleBlock(QTextBlock& block);
+    void setLayoutFormats(QTextBlock& block, const QList<QTextLayout::FormatRange>& formats);
+    void forgetOldestStyles(int firstVisible);
+    const QTextCharFormat& formatOf(ColorValue color);
 
     ScriptDocument& m_doc;
     QTextCharFormat m_typingBeforeReplace;
+    std::optional<ColorValue> m_colorBeforeReplace;
+    std::deque<int> m_styled; // numbers of the blocks styled, oldest first
+    QHash<ColorValue, QTextCharFormat> m_formats;
+    // The input method's formats of the composition under way, in the
+    // caret block's layout.
+    QList<QTextLayout::FormatRange> m_preeditFormats;
     bool m_locked = false;
     bool m_visible = true;
     double m_rightMargin = 0;

@@ -46,13 +46,10 @@ QTextCharFormat formatAt(const ScriptDocument& d, int offset)
     return c.charFormat();
 }
 
+// The colour of the character at `offset`: a break's two share one.
 std::optional<ColorValue> colorAt(const ScriptDocument& d, int offset)
 {
-    const QTextCharFormat f = formatAt(d, offset);
-    if (f.foreground().style() == Qt::NoBrush)
-        return std::nullopt;
-    const QColor c = f.foreground().color();
-    return zarn::colorValue(c.red(), c.green(), c.blue());
+    return d.colors().colorAt(d.toPosition(offset, zarn::OffsetMap::Inside::Before));
 }
 
 void processEvents()
@@ -471,7 +468,8 @@ TEST(ScriptDocumentColorRuns, ProgressSeesAWholeDocument)
         ASSERT_GT(index, calls.empty() ? 0 : calls.back());
         ASSERT_LT(index, runs.size());
         calls.push_back(index);
-        EXPECT_GT(reported, int(calls.size()) - 1) << "a change is still held back in an edit block";
+        EXPECT_EQ(reported, 0) << "colours are no change of the text's formats";
+        EXPECT_TRUE(d.canStyle()) << "no edit of the document's own is open";
         for (size_t i = 0; i < index; i += 97)
             ASSERT_EQ(colorAt(d, runs[i].start), runs[i].color) << "run " << i << " of " << index;
         ASSERT_EQ(colorAt(d, runs[index - 1].start + 1), runs[index - 1].color);

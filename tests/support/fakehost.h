@@ -136,28 +136,21 @@ public:
     QHash<QString, std::function<void()>> commands;
 };
 
-// The slot of every character of `doc`, read from its foreground colour:
-// -1 for a colour of no slot, no colour at all, and the two characters of a
-// line break (one paragraph break in the document, which shows no colour).
+// The slot of every character of `doc`, read from its colour layer: -1 for a
+// colour of no slot, no colour at all, and the two characters of a line
+// break (one paragraph break in the document, which shows no colour).
 inline std::vector<int> paintedSlots(
     const zarn::ScriptDocument& doc, const std::array<zarn::ColorValue, 8>& colors)
 {
     std::vector<int> out;
     const QString text = doc.text();
-    QTextCursor c(doc.textDocument());
     for (int i = 0; i < int(text.size()); ++i) {
         int slot = -1;
         if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n')) {
-            // The format before the cursor: the character at `i`.
-            c.setPosition(doc.toPosition(i) + 1);
-            const QBrush fg = c.charFormat().foreground();
-            if (fg.style() != Qt::NoBrush) {
-                const QColor q = fg.color();
-                const zarn::ColorValue v = zarn::colorValue(q.red(), q.green(), q.blue());
+            if (const auto v = doc.colors().colorAt(doc.toPosition(i)))
                 for (int k = 0; k < 8; ++k)
-                    if (v == colors[size_t(k)])
+                    if (*v == colors[size_t(k)])
                         slot = k;
-            }
         }
         out.push_back(slot);
     }
