@@ -1,13 +1,14 @@
 #include "app/frmmain.h"
-#include "colorizer/colorscan.h"
+#include "common/barecolours.h"
 #include "common/interleave.h"
+#include "common/programdir.h"
 #include "common/scriptgen.h"
+#include "document/charformat.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>
@@ -15,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -25,9 +25,12 @@ constexpr qsizetype kMB = 1024 * 1024;
 constexpr int kRounds = 15;
 
 using zarnbench::interleave;
+using zarnbench::mergeLoop;
 using zarnbench::Medians;
+using zarnbench::ProgramDir;
 using zarnbench::reportInterleaved;
 using zarnbench::script;
+using zarnbench::tokenRuns;
 
 QString scriptFile(qsizetype size)
 {
@@ -49,17 +52,6 @@ QString plainScript(qsizetype size)
     return text;
 }
 
-// A program folder with the help file, for a real main window.
-struct ProgramDir {
-    QTemporaryDir dir;
-    ProgramDir()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("Help"));
-        QFile help(dir.filePath(QStringLiteral("Help/00CPhelp.txt")));
-        help.open(QIODevice::WriteOnly);
-    }
-};
-
 // The document with its view, as the editor has them (the view gives the
 // document its layout).
 struct Surface {
@@ -67,53 +59,29 @@ struct Surface {
     zarn::RichSurface view { doc };
 };
 
-std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
-{
-    const auto runs = zarn::colorizer::scan(text, 1, int(text.size()), u"/");
-    std::vector<zarn::ColorSpan> spans;
-    spans.reserve(runs.size());
-    for (const auto& r : runs)
-        spans.push_back({ r.start, r.length, zarn::ColorValue(int(r.slot) * 0x202020) });
-    return spans;
-}
-
-// Position in a bare widget's text of each offset of the CR LF text.
-std::vector<int> bareBreaksBefore(const QString& text)
-{
-    std::vector<int> breaksBefore(size_t(text.size()) + 1);
-    for (qsizetype i = 0, n = 0; i <= text.size(); ++i) {
-        breaksBefore[size_t(i)] = int(n);
-        if (i < text.size() && text[i] == QLatin1Char('\n'))
-            ++n;
-    }
-    return breaksBefore;
-}
-
-// The runs merged one by one into a bare widget's document in one edit block.
-void mergeLoop(
-    QTextDocument* doc, const std::vector<zarn::ColorSpan>& spans, const std::vector<int>& breaksBefore)
-{
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    for (const auto& span : spans) {
-        QTextCharFormat f;
-        f.setForeground(QColor::fromRgb(span.color));
-        const int a = span.start, b = span.start + span.length;
-        c.setPosition(a - breaksBefore[size_t(a)]);
-        c.setPosition(b - breaksBefore[size_t(b)], QTextCursor::KeepAnchor);
-        c.mergeCharFormat(f);
-    }
-    c.endEditBlock();
-}
-
 // A bare widget holding the script with the token colours.
 std::unique_ptr<QPlainTextEdit> colouredBare(qsizetype size)
 {
     auto w = std::make_unique<QPlainTextEdit>();
-    w->setPlainText(plainScript(size));
-    const QString& text = script(size);
-    mergeLoop(w->document(), tokenRuns(text), bareBreaksBefore(text));
+    zarnbench::colourBare(*w, script(size));
     return w;
+}
+
+// Shown at the given size, and painted.
+void showSized(QWidget* window, QSize size)
+{
+    window->resize(size);
+    window->show();
+    QCoreApplication::processEvents();
+}
+
+// The shown main window's size; a bare widget beside it takes its editor's
+// size, so both paint the same area.
+constexpr QSize kWindowSize(800, 600);
+
+zarn::PlainLook lookOf(const zarn::frmMain& main)
+{
+    return { main.fontName(), double(main.fontSize()), main.colorSlot(0) };
 }
 
 // ---- typing -------------------------------------------------------------
@@ -130,13 +98,19 @@ void showAtMiddle(QPlainTextEdit& w, QWidget* window, QSize size)
     QCoreApplication::processEvents();
 }
 
-// The window under test becomes the active one, untimed. The first key
-// after the switch costs many times a later one, so it is typed here too.
-void focusOn(QPlainTextEdit& w, QWidget* window)
+// The window under test becomes the active one, untimed.
+void activate(QPlainTextEdit& w, QWidget* window)
 {
     window->activateWindow();
     w.setFocus();
     QCoreApplication::processEvents();
+}
+
+// The first key after the switch costs many times a later one, so it is
+// typed here too.
+void focusOn(QPlainTextEdit& w, QWidget* window)
+{
+    activate(w, window);
     QTest::keyClick(&w, Qt::Key_A);
     QTest::keyClick(&w, Qt::Key_Backspace);
     QCoreApplication::processEvents();
@@ -156,7 +130,7 @@ void typePairs(QPlainTextEdit& w)
 // The baseline widget gets the size of ours, so both paint the same area.
 Medians typeInterleaved(QPlainTextEdit& ours, QWidget* oursWindow, QPlainTextEdit& base, QWidget* baseWindow)
 {
-    showAtMiddle(ours, oursWindow, QSize(800, 600));
+    showAtMiddle(ours, oursWindow, kWindowSize);
     showAtMiddle(base, baseWindow, ours.size());
     // One untimed sample each first: the first layout of the blocks near the
     // caret is not a key press.
@@ -177,18 +151,38 @@ Medians typeInterleaved(QPlainTextEdit& ours, QWidget* oursWindow, QPlainTextEdi
 
 // ---- load and text --------------------------------------------------------
 
-void BM_LoadFile10MB(benchmark::State& state)
+// File > Open of a 10 MB plain script in the shown window until it has
+// painted (goal: < 1 s), beside setPlainText of the same text into a shown
+// bare widget.
+void BM_OpenFileWindow10MB(benchmark::State& state)
 {
     reportInterleaved(state, [] {
         const QString path = scriptFile(10 * kMB);
         const QString text = plainScript(10 * kMB);
-        Surface s;
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), {} });
+        showSized(&main, kWindowSize);
         QPlainTextEdit bare;
+        showSized(&bare, main.editor().size());
         return interleave(
-            kRounds, [&] { s.doc.loadFile(path); }, [&] { bare.setPlainText(text); });
+            kRounds,
+            [&] {
+                main.mnuOpen_Click();
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                bare.setPlainText(text);
+                QCoreApplication::processEvents();
+            },
+            [&](bool isOurs) {
+                if (isOurs) // the dialog's answer
+                    prompter.answerFile(zarn::FileDialogAnswer { path, 3 });
+            });
     });
+    state.counters["goal_ms"] = 1000;
 }
-BENCHMARK(BM_LoadFile10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileWindow10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An edit, then the read. `Typing` edits one place as a user types there;
 // otherwise each edit lands at a random place, so nothing cached survives
@@ -312,10 +306,8 @@ void BM_ColorRuns1MB(benchmark::State& state)
         s.doc.setText(text);
         QPlainTextEdit bare;
         bare.setPlainText(plainScript(kMB));
-        const auto breaksBefore = bareBreaksBefore(text);
         return interleave(
-            kRounds, [&] { s.doc.applyColorRuns(spans); },
-            [&] { mergeLoop(bare.document(), spans, breaksBefore); });
+            kRounds, [&] { s.doc.applyColorRuns(spans); }, [&] { mergeLoop(bare.document(), spans, text); });
     });
     state.counters["runs"] = double(spans.size());
 }
@@ -344,7 +336,7 @@ void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
     reportInterleaved(state, [] {
         ProgramDir dir;
         zarn::ScriptedPrompter prompter;
-        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(10 * kMB) } });
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
         QPlainTextEdit bare;
         bare.setPlainText(plainScript(10 * kMB));
         return typeInterleaved(main.editor(), &main, bare, &bare);
@@ -352,56 +344,59 @@ void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
 }
 BENCHMARK(BM_KeyPressRecordingUndo10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-zarn::PlainLook lookOf(const zarn::frmMain& main)
+// Colorize All in the shown window, the visible part repainted (goal: < 15 ms
+// for 1 MB, < 100 ms for 10 MB), beside the same runs merged as character
+// formats into a shown bare widget, repainted too. Ours includes the scan.
+void BM_ColorizeAllWindow(benchmark::State& state)
 {
-    return { main.fontName(), double(main.fontSize()), main.colorSlot(0) };
-}
-
-// Colorize All in the offscreen window, beside opening the same script in
-// another window.
-void BM_ColorizeAllWindow1MB(benchmark::State& state)
-{
-    reportInterleaved(state, [] {
+    const qsizetype size = state.range(0) * kMB;
+    const QString path = scriptFile(size);
+    const QString& text = script(size);
+    const auto spans = tokenRuns(text);
+    reportInterleaved(state, [&] {
         ProgramDir dir;
         zarn::ScriptedPrompter prompter;
-        const QString path = scriptFile(kMB);
-        zarn::frmMain colouring(zarn::StartupOptions { dir.dir.path(), { path } });
-        zarn::frmMain loading(zarn::StartupOptions { dir.dir.path(), {} });
-        for (zarn::frmMain* w : { &colouring, &loading }) {
-            w->resize(800, 600);
-            w->show();
-        }
-        QCoreApplication::processEvents();
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { path } });
+        showSized(&main, kWindowSize);
+        QPlainTextEdit bare;
+        showSized(&bare, main.editor().size());
         return interleave(
             kRounds,
             [&] {
-                colouring.ColorizeIt(1, colouring.document().length());
+                main.ColorizeIt(1, main.document().length());
                 QCoreApplication::processEvents();
             },
             [&] {
-                loading.document().loadFile(path, lookOf(loading));
+                mergeLoop(bare.document(), spans, text);
                 QCoreApplication::processEvents();
             },
             [&](bool isOurs) {
-                // Every Colorize All starts from the script as opened.
-                if (isOurs) {
-                    colouring.document().loadFile(path, lookOf(colouring));
-                    QCoreApplication::processEvents();
-                }
+                // Each starts from the script as opened.
+                if (isOurs)
+                    main.document().loadFile(path, lookOf(main));
+                else
+                    bare.setPlainText(text);
+                QCoreApplication::processEvents();
             });
     });
+    state.counters["goal_ms"] = size > kMB ? 100 : 15;
 }
-BENCHMARK(BM_ColorizeAllWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorizeAllWindow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// Typing right after a Colorize All (every token its own format run), beside
-// a bare widget holding the same colours.
+// Typing right after a Colorize All (goal: <= 1.5x), beside a bare widget
+// holding the same colours as character formats.
 void BM_KeyPressAfterColorize(benchmark::State& state)
 {
     const qsizetype size = state.range(0) * kMB;
     reportInterleaved(state, [&] {
         ProgramDir dir;
         zarn::ScriptedPrompter prompter;
-        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(size) } });
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(size) } });
         main.ColorizeIt(1, main.document().length());
         auto bare = colouredBare(size);
         return typeInterleaved(main.editor(), &main, *bare, bare.get());
@@ -414,15 +409,16 @@ BENCHMARK(BM_KeyPressAfterColorize)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The same window beside a bare widget over an exact copy of its document
-// (same fragments, fonts and colours): what the key path itself adds.
+// The same window beside a bare widget over a copy of its document: the same
+// text and fonts without the colours, which stay in the layer: what the
+// colours and the key path add.
 void BM_KeyPressAfterColorizeVsClone(benchmark::State& state)
 {
     const qsizetype size = state.range(0) * kMB;
     reportInterleaved(state, [&] {
         ProgramDir dir;
         zarn::ScriptedPrompter prompter;
-        zarn::frmMain main(zarn::StartupOptions { dir.dir.path(), { scriptFile(size) } });
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(size) } });
         main.ColorizeIt(1, main.document().length());
         QPlainTextEdit bare;
         QTextDocument* copy = main.document().textDocument()->clone(&bare);
@@ -439,6 +435,45 @@ BENCHMARK(BM_KeyPressAfterColorizeVsClone)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// ---- paging -------------------------------------------------------------------
+
+constexpr int kPagesPerSample = 20;
+
+// PageDown, each page painted.
+void pageDown(QPlainTextEdit& w)
+{
+    for (int i = 0; i < kPagesPerSample; ++i) {
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Paging down from the top of a 10 MB script after Colorize All, every page
+// one not shown before (goal: <= 1.1x), beside a bare widget holding the same
+// colours as character formats. Microseconds per page.
+void BM_PageDownColoured10MB(benchmark::State& state)
+{
+    reportInterleaved(state, [] {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
+        main.ColorizeIt(1, main.document().length());
+        auto bare = colouredBare(10 * kMB);
+        showSized(&main, kWindowSize);
+        showSized(bare.get(), main.editor().size());
+        return interleave(
+            kRounds, [&] { pageDown(main.editor()); }, [&] { pageDown(*bare); },
+            [&](bool isOurs) {
+                if (isOurs)
+                    activate(main.editor(), &main);
+                else
+                    activate(*bare, bare.get());
+            },
+            kPagesPerSample);
+    });
+}
+BENCHMARK(BM_PageDownColoured10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // ---- rich text ----------------------------------------------------------------
 
 // The run's attributes as Qt holds them, all set as a read document has them.
@@ -452,12 +487,14 @@ QTextCharFormat charFormat(const zarn::RichFormat& f)
     cf.setFontItalic(f.italic);
     cf.setFontUnderline(f.underline);
     if (f.color)
-        cf.setForeground(QColor(zarn::redOf(*f.color), zarn::greenOf(*f.color), zarn::blueOf(*f.color)));
+        cf.setForeground(zarn::toQColor(*f.color));
     return cf;
 }
 
-// A coloured script saved as rich text and opened again, beside a bare widget
-// built from the same runs (what holding them costs Qt, without reading RTF).
+// A coloured script saved as rich text and opened again in the shown view,
+// the visible part painted (goal: < 200 ms), beside a shown bare widget built
+// from the same runs as character formats (what holding them costs Qt,
+// without reading RTF).
 void BM_LoadColouredRtf1MB(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -472,9 +509,15 @@ void BM_LoadColouredRtf1MB(benchmark::State& state)
         Surface s;
         s.doc.loadFile(path);
         const zarn::RichDocument runs = s.doc.richDocument();
+        showSized(&s.view, kWindowSize);
         QPlainTextEdit bare;
+        showSized(&bare, s.view.size());
         return interleave(
-            kRounds, [&] { s.doc.loadFile(path); },
+            kRounds,
+            [&] {
+                s.doc.loadFile(path);
+                QCoreApplication::processEvents();
+            },
             [&] {
                 bare.clear();
                 QTextCursor c(bare.document());
@@ -482,9 +525,11 @@ void BM_LoadColouredRtf1MB(benchmark::State& state)
                 for (const zarn::RichRun& r : runs.runs)
                     c.insertText(runs.text.mid(r.start, r.length), charFormat(r.format));
                 c.endEditBlock();
+                QCoreApplication::processEvents();
             });
     });
     state.counters["rtf_MiB"] = double(QFileInfo(path).size()) / kMB;
+    state.counters["goal_ms"] = 200;
 }
 BENCHMARK(BM_LoadColouredRtf1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

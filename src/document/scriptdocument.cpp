@@ -177,6 +177,17 @@ ScriptDocument::LayoutScope::~LayoutScope()
     --m_doc.m_layoutChanges;
 }
 
+ScriptDocument::MergedEditScope::MergedEditScope(ScriptDocument& doc)
+    : m_doc(doc)
+{
+    ++m_doc.m_mergedEdits;
+}
+
+ScriptDocument::MergedEditScope::~MergedEditScope()
+{
+    --m_doc.m_mergedEdits;
+}
+
 ScriptDocument::ScriptDocument(QObject* parent)
     : QObject(parent)
     , m_doc(new QTextDocument(this))
@@ -212,7 +223,8 @@ void ScriptDocument::onContentsChange(int position, int removed, int added)
         return;
     }
     m_textCacheValid = false;
-    captureEdit(position, removed, added);
+    if (!captureEdit(position, removed, added))
+        return;
     if (m_programEdits == 0) {
         m_pendingUserEdit = true;
         queueFlush();
@@ -235,14 +247,20 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
     return true;
 }
 
-void ScriptDocument::captureEdit(int position, int removed, int added)
+bool ScriptDocument::captureEdit(int position, int removed, int added)
 {
     const int length = m_doc->characterCount() - 1;
+    // A change that reaches the end may count the final separator on both
+    // sides (a layout's formats cover it).
+    if (position + added == length + 1 && removed > 0 && m_tracked.size() - removed + added == length) {
+        --removed;
+        --added;
+    }
     // Whole-document replacements report the final separator too; resync
     // rather than trust counts that do not add up.
     if (position < 0 || position + added > length || m_tracked.size() - removed + added != length) {
         resync();
-        return;
+        return true;
     }
     QString now;
     if (added <= kCharacterReads) {
@@ -253,12 +271,29 @@ void ScriptDocument::captureEdit(int position, int removed, int added)
         now = rawFromDocument(m_doc, position, added);
     }
     QString before = m_tracked.mid(position, removed);
+    if (m_mergedEdits > 0) {
+        qsizetype head = 0;
+        while (head < before.size() && head < now.size() && before[head] == now[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < before.size() - head && tail < now.size() - head
+            && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        if (head + tail == before.size() && head + tail == now.size())
+            return false; // only formats changed
+        position += int(head);
+        removed = int(before.size() - head - tail);
+        added = int(now.size() - head - tail);
+        before = before.mid(head, removed);
+        now = now.mid(head, added);
+    }
     m_map.noteEdit(position, removed, added, int(before.count(kParagraph)), int(now.count(kParagraph)));
     m_edits.push_back({ position, std::move(before), added });
     // Replaced text takes the colour of its first character.
     replaceColors(position, removed, added,
         removed > 0 ? m_colors.colorAt(position) : insertionColor(position));
     m_tracked.replace(position, removed, now);
+    return true;
 }
 
 void ScriptDocument::replaceColors(int position, int removed, int added, std::optional<ColorValue> color)

@@ -194,6 +194,19 @@ public:
     private:
         ScriptDocument& m_doc;
     };
+    // Qt reports an edit inside merged with a format change around it (an
+    // input method sets its formats in the same edit): each edit is cut to
+    // the characters that changed, so the rest keeps its colours.
+    class MergedEditScope {
+    public:
+        explicit MergedEditScope(ScriptDocument& doc);
+        ~MergedEditScope();
+        MergedEditScope(const MergedEditScope&) = delete;
+        MergedEditScope& operator=(const MergedEditScope&) = delete;
+
+    private:
+        ScriptDocument& m_doc;
+    };
     // Reports pending edits that were not the program's, if any.
     void flushUserEdit();
 
@@ -209,7 +222,8 @@ signals:
 private:
     class ProgramEdit;
     void onContentsChange(int position, int removed, int added);
-    void captureEdit(int position, int removed, int added);
+    // False when nothing but formats changed.
+    bool captureEdit(int position, int removed, int added);
     void resync();
     bool sameAsTracked(int position, int length) const;
     // Whole new content: `runs` give its formats and colours, else it takes
@@ -241,6 +255,7 @@ private:
     int m_programEdits = 0;
     int m_formatting = 0;
     int m_layoutChanges = 0;
+    int m_mergedEdits = 0;
     int m_userScopes = 0;
     bool m_manualCapture = false;
     bool m_pendingUserEdit = false;

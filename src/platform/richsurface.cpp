@@ -352,7 +352,10 @@ void RichSurface::keyPressEvent(QKeyEvent* e)
 void RichSurface::inputMethodEvent(QInputMethodEvent* e)
 {
     ScriptDocument::UserEditScope edit(m_doc);
-    QPlainTextEdit::inputMethodEvent(e);
+    {
+        ScriptDocument::MergedEditScope merged(m_doc);
+        QPlainTextEdit::inputMethodEvent(e);
+    }
     // A composition puts its own formats in place of the block's colours,
     // and its end leaves none: the block is styled afresh with both.
     QTextBlock block = textCursor().block();
