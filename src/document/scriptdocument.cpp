@@ -848,7 +848,7 @@ FileResult ScriptDocument::loadFile(const QString& path, const std::optional<Pla
         if (!doc)
             return { false, error.isEmpty() ? QStringLiteral("not rich text") : error };
         if (!fitsColorTable(doc->runs))
-            return { false, QStringLiteral("it uses more than %L1 colours").arg(ColorLayer::kMaxColors) };
+            return { false, QStringLiteral("The file uses more than 65,535 colours.") };
         bytes = QByteArray();
         m_plainFormat = PlainTextFormat {};
         m_doc->setDefaultFont(m_baseFont);

@@ -1,4 +1,5 @@
 #include "changerecorder.h"
+#include "document/rtfcodec.h"
 #include "document/scriptdocument.h"
 #include "tempdir.h"
 
@@ -552,6 +553,71 @@ TEST(ScriptDocumentFiles, RichTextKeepsColoursThroughSaveAndLoad)
         EXPECT_EQ(colorAt(back, o).value_or(0) == zarn::colorValue(200, 10, 20), o < 7) << o;
         EXPECT_EQ(formatAt(back, o).fontWeight() > QFont::Normal, o < 7) << o;
     }
+}
+
+// Colours read into the layer come back out as they were: saving what was
+// opened gives the same bytes, and the colours the reader gave each
+// character are the layer's.
+TEST(ScriptDocumentFiles, RichTextColoursGoThroughTheLayerUnchanged)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+    };
+    const Case cases[] = {
+        { "auto between colours",
+            R"({\rtf1{\colortbl ;\red255\green0\blue0;\red0\green0\blue255;}\cf1 /action\cf0  \cf2 {x}\cf0 \par\cf1 y})" },
+        { "colours outside any scheme, a coloured break",
+            R"({\rtf1{\colortbl ;\red1\green2\blue3;\red254\green253\blue252;}\cf1 a\par\cf2\par b\cf0 c})" },
+        { "colour with bold and a font", R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl ;\red9\green8\blue7;}\f0\b\cf1 ab\b0 cd})" },
+    };
+    QStringList files;
+    for (const char* name : { "lo_script.rtf", "re_script.rtf", "lo_mixed.rtf", "re_unicode.rtf" })
+        files << zarntest::testData(QStringLiteral("document/fixtures/rtf/") + QLatin1String(name));
+    for (const Case& c : cases)
+        files << dir.write(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".rtf"), c.rtf);
+    for (const QString& path : files) {
+        ScriptDocument d;
+        ASSERT_TRUE(d.loadFile(path).ok) << path.toStdString();
+        const auto read = zarn::rtf::read(TempDir::read(path));
+        ASSERT_TRUE(read);
+        for (const zarn::RichRun& r : read->runs)
+            for (int p = r.start; p < r.start + r.length; ++p)
+                ASSERT_EQ(d.colors().colorAt(p), r.format.color) << path.toStdString() << " position " << p;
+        const QString once = dir.file(QStringLiteral("once.rtf"));
+        ASSERT_TRUE(d.saveFile(once, zarn::SaveType::Rich).ok);
+        ScriptDocument back;
+        ASSERT_TRUE(back.loadFile(once).ok);
+        const QString twice = dir.file(QStringLiteral("twice.rtf"));
+        ASSERT_TRUE(back.saveFile(twice, zarn::SaveType::Rich).ok);
+        EXPECT_EQ(TempDir::read(twice), TempDir::read(once)) << path.toStdString();
+        EXPECT_EQ(back.richDocument().runs, d.richDocument().runs) << path.toStdString();
+    }
+}
+
+// The layer holds 65,535 colours; a file with more is refused, not shown
+// with some of them lost.
+TEST(ScriptDocumentFiles, RichTextWithMoreColoursThanTheLayerHoldsIsRefused)
+{
+    TempDir dir;
+    QByteArray rtf = R"({\rtf1{\colortbl ;)";
+    constexpr int kColors = zarn::ColorLayer::kMaxColors + 1;
+    for (int i = 0; i < kColors; ++i)
+        rtf += "\\red" + QByteArray::number(i & 255) + "\\green" + QByteArray::number(i >> 8) + "\\blue7;";
+    rtf += "}";
+    for (int i = 1; i <= kColors; ++i)
+        rtf += "\\cf" + QByteArray::number(i) + " x";
+    rtf += "}";
+    const QString path = dir.write(QStringLiteral("many.rtf"), rtf);
+    ScriptDocument d;
+    d.setText(QStringLiteral("kept"));
+    const zarn::FileResult r = d.loadFile(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("colours"))) << r.error.toStdString();
+    EXPECT_EQ(d.text(), QStringLiteral("kept"));
+    EXPECT_FALSE(d.setTextRtf(rtf));
+    EXPECT_EQ(d.text(), QStringLiteral("kept"));
 }
 
 TEST(ScriptDocumentFiles, FailuresSayWhyAndLeaveTheContentAlone)
