@@ -388,8 +388,23 @@ void frmMain::showInViewer(
 
 void frmMain::showProgress(const QString& text)
 {
+    // A run of a few milliseconds is not spent painting its steps: panel 1
+    // repaints at most every 50 ms, and the last step still shows before
+    // it is cleared.
+    constexpr qint64 kRepaintMs = 50;
+    if (text.isEmpty() && m_progressUnpainted)
+        m_status->repaintPanel(1);
     m_status->setPanelText(1, text);
-    m_status->repaintPanel(1);
+    if (text.isEmpty() || !m_progressPainted.isValid() || m_progressPainted.elapsed() >= kRepaintMs) {
+        m_status->repaintPanel(1);
+        m_progressUnpainted = false;
+        if (text.isEmpty())
+            m_progressPainted.invalidate();
+        else
+            m_progressPainted.start();
+    } else {
+        m_progressUnpainted = true;
+    }
 }
 
 void frmMain::setPainting(bool on)

@@ -8,6 +8,7 @@
 #include "document/colorvalue.h"
 #include "platform/commondialog.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -157,6 +158,8 @@ private:
     QPointer<frmPopUp> m_popUp;
     QMap<QString, QPointer<QWidget>> m_toolWindows;
     bool m_loaded = false;
+    QElapsedTimer m_progressPainted; // since panel 1 last showed progress
+    bool m_progressUnpainted = false;
     bool m_closing = false;
     bool m_shownOnce = false;
     std::optional<QRectF> m_fileGeometry; // twips, as read from the settings file

@@ -12,6 +12,8 @@
 #include "compiler/compilecommand.h"
 #include "document/scriptdocument.h"
 #include "fakehost.h"
+#include "document/charformat.h"
+#include "glyphink.h"
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "scriptedprompter.h"
@@ -20,6 +22,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,6 +53,25 @@ public:
         return ScriptedPrompter::message(prompt, style, title);
     }
     std::function<void()> whileAsking;
+};
+
+// Calls `painted` at each paint event of a widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
 };
 
 // A program folder with the help file, and a window started in it.
@@ -729,6 +752,46 @@ TEST_F(MainWindowTest, ColorizeAllUsesTheSchemeAndCommandCharacterOfTheSettingsF
     EXPECT_TRUE(saved.contains("CommandColor=" + QByteArray::number(colors[1]) + "\r\n"));
 }
 
+// What the user sees after Colorize All is the scan's slots; a scheme change
+// afterwards leaves the colours already there until the text is coloured
+// again.
+TEST_F(MainWindowTest, ColorizeAllPaintsTheSlotsAndASchemeChangeKeepsThem)
+{
+    const std::array<ColorValue, 8> colors { colorValue(0, 0, 0), colorValue(220, 0, 0), colorValue(0, 170, 0),
+        colorValue(0, 0, 230), colorValue(200, 0, 200), colorValue(255, 255, 255), colorValue(0, 160, 170),
+        colorValue(230, 140, 0) };
+    auto w = start();
+    for (int k = 0; k < 8; ++k)
+        w->SetColorArray(k, colors[size_t(k)]);
+    w->resize(900, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    w->document().setDefaultFont(font);
+    w->document().setText(QStringLiteral("/action {Joe says} {/var {yuck} $x;@Len(%0)}"));
+    w->ColorizeIt(1, w->document().length());
+    const QString text = w->document().text();
+    const auto expected = colorizer::paint(text, 1, int(text.size()), u"/", {});
+    auto nearestSlot = [&](int offset) {
+        const QColor ink = zarntest::glyphInk(w->editor(), offset);
+        int best = 0;
+        for (int k = 1; k < 8; ++k)
+            if (zarntest::colorDistance(ink, toQColor(colors[size_t(k)]))
+                < zarntest::colorDistance(ink, toQColor(colors[size_t(best)])))
+                best = k;
+        return best;
+    };
+    for (int i = 0; i < int(text.size()); ++i)
+        if (text[i] != QLatin1Char(' '))
+            EXPECT_EQ(nearestSlot(i), int(expected[size_t(i)])) << "offset " << i << " '" << text[i].toLatin1() << "'";
+
+    const auto before = zarntest::paintedSlots(w->document(), colors);
+    w->SetColorArray(1, colorValue(1, 2, 3));
+    EXPECT_EQ(zarntest::paintedSlots(w->document(), colors), before);
+    EXPECT_EQ(nearestSlot(0), 1) << "still painted in the colour it was given";
+}
+
 // Progress goes to status panel 1 while the editor does not paint.
 TEST_F(MainWindowTest, LongColourRunShowsItsProgressInPanelOne)
 {
@@ -743,12 +806,23 @@ TEST_F(MainWindowTest, LongColourRunShowsItsProgressInPanelOne)
                 painting << w->editor().surfaceVisible();
             }
         });
+    // What panel 1 showed each time it painted.
+    QStringList painted;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    PaintWatch watch(w->statusBarPanels().panel(1), [&] { painted << w->statusBarPanels().panelText(1); });
     QToolBar* bar = w->findChild<QToolBar*>(QStringLiteral("tlbMain"));
     ASSERT_TRUE(bar);
     QAction* button = bar->findChild<QAction*>(QStringLiteral("ColorizeAll"));
     ASSERT_TRUE(button);
+    QElapsedTimer clock;
+    clock.start();
     button->trigger();
-    ASSERT_GE(shown.size(), 2);
+    const qint64 ms = clock.elapsed();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_LE(painted.size(), 3 + ms / 50) << "at most a repaint every 50 ms, besides the first and the last";
+    ASSERT_GE(painted.size(), 2);
+    EXPECT_EQ(painted.last(), QString());
+    EXPECT_EQ(painted[painted.size() - 2], shown[shown.size() - 2]) << "the last step shows before it is cleared";
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Colorizing... ")));
     EXPECT_TRUE(shown.last().isEmpty());
     EXPECT_FALSE(painting.contains(true));

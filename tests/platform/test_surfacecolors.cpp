@@ -2,6 +2,7 @@
 // view paints it, kept in step with every edit, the typing colour, the
 // selection over colours and input-method compositions.
 #include "document/charformat.h"
+#include "glyphink.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 
@@ -28,10 +29,7 @@ const ColorValue kCyan = zarn::colorValue(0, 210, 220);
 const ColorValue kMagenta = zarn::colorValue(220, 0, 220);
 const ColorValue kBackground = zarn::colorValue(255, 255, 255);
 
-int distance(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
+using zarntest::colorDistance;
 
 // A shown view with large glyphs on a white background, black auto text.
 class Painted : public ::testing::Test {
@@ -52,33 +50,12 @@ protected:
         w.show();
     }
 
-    // The colour of the glyph of the character at `offset` as painted now:
-    // the pixel of its cell farthest from the cell's background.
-    QColor inkAt(int offset)
-    {
-        const QImage image = w.viewport()->grab().toImage();
-        QTextCursor c(doc.textDocument());
-        c.setPosition(doc.toPosition(offset));
-        const QRect left = w.cursorRect(c);
-        c.setPosition(doc.toPosition(offset) + 1);
-        const QRect right = w.cursorRect(c);
-        const QRect cell(left.left() + 1, left.top() + 2, std::max(2, right.left() - left.left() - 2),
-            left.height() - 4);
-        const QColor ground = image.pixelColor(cell.topLeft());
-        QColor ink = ground;
-        for (int y = cell.top(); y <= cell.bottom(); ++y)
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                if (image.valid(x, y) && distance(image.pixelColor(x, y), ground) > distance(ink, ground))
-                    ink = image.pixelColor(x, y);
-        return ink;
-    }
-
     // Whether the glyph at `offset` is painted in `color` (antialiased edges
     // aside, a bold glyph's core pixels are the colour itself).
     ::testing::AssertionResult paintedIn(int offset, ColorValue color)
     {
-        const QColor ink = inkAt(offset);
-        if (distance(ink, zarn::toQColor(color)) <= 40)
+        const QColor ink = zarntest::glyphInk(w, offset);
+        if (colorDistance(ink, zarn::toQColor(color)) <= 40)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "offset " << offset << " painted " << ink.name().toStdString() << ", expected "
@@ -174,14 +151,14 @@ TEST_F(Painted, CompositionKeepsTheColoursAroundItAndItsCommitTakesTheTypingColo
         QColor ink = ground;
         for (int y = origin.top() + 2; y < origin.bottom() - 2; ++y)
             for (int x = int(origin.left() + at * advance) + 2; x < int(origin.left() + (at + 1) * advance) - 1; ++x)
-                if (distance(image.pixelColor(x, y), ground) > distance(ink, ground))
+                if (colorDistance(image.pixelColor(x, y), ground) > colorDistance(ink, ground))
                     ink = image.pixelColor(x, y);
         return ink;
     };
-    EXPECT_LE(distance(cellInk(0), zarn::toQColor(kRed)), 40);
-    EXPECT_LE(distance(cellInk(3), zarn::toQColor(kRed)), 40) << "the rest of the run moved past the composition";
-    EXPECT_LE(distance(cellInk(4), zarn::toQColor(kBlue)), 40);
-    EXPECT_LE(distance(cellInk(5), zarn::toQColor(kBlue)), 40);
+    EXPECT_LE(colorDistance(cellInk(0), zarn::toQColor(kRed)), 40);
+    EXPECT_LE(colorDistance(cellInk(3), zarn::toQColor(kRed)), 40) << "the rest of the run moved past the composition";
+    EXPECT_LE(colorDistance(cellInk(4), zarn::toQColor(kBlue)), 40);
+    EXPECT_LE(colorDistance(cellInk(5), zarn::toQColor(kBlue)), 40);
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("WW"));
