@@ -675,7 +675,6 @@ void ScriptDocument::setCaret(int position)
 
 UniformColor ScriptDocument::rangeColor(int position, int length) const
 {
-    const QStringView raw = m_tracked.contiguous();
     UniformColor breaks;
     UniformColor text;
     bool anyBreak = false;
@@ -687,11 +686,15 @@ UniformColor ScriptDocument::rangeColor(int position, int length) const
             u = { true, std::nullopt };
         any = true;
     };
+    // Read in place: making the tracked copy one piece would move its gap.
     m_colors.forEachRun(position, length, [&](const LayerRun& run) {
-        const QStringView part = raw.mid(run.start, run.length);
-        if (part.contains(kParagraph))
+        bool hasBreak = false;
+        bool hasText = false;
+        for (int p = run.start; p < run.start + run.length && !(hasBreak && hasText); ++p)
+            (m_tracked.at(p) == kParagraph ? hasBreak : hasText) = true;
+        if (hasBreak)
             join(breaks, anyBreak, run.color);
-        if (std::any_of(part.begin(), part.end(), [](QChar ch) { return ch != kParagraph; }))
+        if (hasText)
             join(text, anyText, run.color);
     });
     return anyText || !anyBreak ? text : breaks;
