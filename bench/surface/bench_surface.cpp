@@ -79,6 +79,16 @@ void showSized(QWidget* window, QSize size)
 // size, so both paint the same area.
 constexpr QSize kWindowSize(800, 600);
 
+// The bare widget, shown, takes the editor's font and is sized so that its
+// viewport matches the editor's (which the wrap margin narrows): both lay out
+// and paint the same lines.
+void likeEditor(QPlainTextEdit& bare, const QPlainTextEdit& editor)
+{
+    bare.document()->setDefaultFont(editor.document()->defaultFont());
+    bare.resize(bare.size() + editor.viewport()->size() - bare.viewport()->size());
+    QCoreApplication::processEvents();
+}
+
 zarn::PlainLook lookOf(const zarn::frmMain& main)
 {
     return { main.fontName(), double(main.fontSize()), main.colorSlot(0) };
@@ -127,11 +137,12 @@ void typePairs(QPlainTextEdit& w)
 }
 
 // Microseconds per pair, ours and the baseline's, typed in alternation.
-// The baseline widget gets the size of ours, so both paint the same area.
+// The baseline widget is made like ours, so both paint the same area.
 Medians typeInterleaved(QPlainTextEdit& ours, QWidget* oursWindow, QPlainTextEdit& base, QWidget* baseWindow)
 {
     showAtMiddle(ours, oursWindow, kWindowSize);
     showAtMiddle(base, baseWindow, ours.size());
+    likeEditor(base, ours);
     // One untimed sample each first: the first layout of the blocks near the
     // caret is not a key press.
     focusOn(ours, oursWindow);
@@ -161,10 +172,13 @@ void BM_OpenFileWindow10MB(benchmark::State& state)
         const QString text = plainScript(10 * kMB);
         ProgramDir dir;
         zarn::ScriptedPrompter prompter;
-        zarn::frmMain main(zarn::StartupOptions { dir.path(), {} });
+        // Opened once already, so that the bare widget takes the font a
+        // plain script gets.
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { path } });
         showSized(&main, kWindowSize);
         QPlainTextEdit bare;
         showSized(&bare, main.editor().size());
+        likeEditor(bare, main.editor());
         return interleave(
             kRounds,
             [&] {
@@ -296,18 +310,22 @@ BENCHMARK(BM_Text100AfterEdit10MB)
 // ---- colour -----------------------------------------------------------------
 
 // The batch call, beside the same runs merged one by one into a bare widget
-// whose positions are known.
+// whose positions are known. Each colours the script afresh.
 void BM_ColorRuns1MB(benchmark::State& state)
 {
     const QString& text = script(kMB);
     const auto spans = tokenRuns(text);
     reportInterleaved(state, [&] {
         Surface s;
-        s.doc.setText(text);
         QPlainTextEdit bare;
-        bare.setPlainText(plainScript(kMB));
         return interleave(
-            kRounds, [&] { s.doc.applyColorRuns(spans); }, [&] { mergeLoop(bare.document(), spans, text); });
+            kRounds, [&] { s.doc.applyColorRuns(spans); }, [&] { mergeLoop(bare.document(), spans, text); },
+            [&](bool isOurs) {
+                if (isOurs)
+                    s.doc.setText(text);
+                else
+                    bare.setPlainText(text);
+            });
     });
     state.counters["runs"] = double(spans.size());
 }
@@ -360,6 +378,7 @@ void BM_ColorizeAllWindow(benchmark::State& state)
         showSized(&main, kWindowSize);
         QPlainTextEdit bare;
         showSized(&bare, main.editor().size());
+        likeEditor(bare, main.editor());
         return interleave(
             kRounds,
             [&] {
@@ -461,6 +480,7 @@ void BM_PageDownColoured10MB(benchmark::State& state)
         auto bare = colouredBare(10 * kMB);
         showSized(&main, kWindowSize);
         showSized(bare.get(), main.editor().size());
+        likeEditor(*bare, main.editor());
         return interleave(
             kRounds, [&] { pageDown(main.editor()); }, [&] { pageDown(*bare); },
             [&](bool isOurs) {
@@ -512,6 +532,7 @@ void BM_LoadColouredRtf1MB(benchmark::State& state)
         showSized(&s.view, kWindowSize);
         QPlainTextEdit bare;
         showSized(&bare, s.view.size());
+        likeEditor(bare, s.view);
         return interleave(
             kRounds,
             [&] {

@@ -205,30 +205,44 @@ ScriptDocument::~ScriptDocument() = default;
 
 void ScriptDocument::onContentsChange(int position, int removed, int added)
 {
-    // Our own format calls change no text; a count that differs is an edit
-    // whatever is running.
     if (removed == 0 && added == 0)
         return;
     // Qt may hand a split or joined block another's layout and state.
-    markStale(position, added);
+    const bool marked = markStale(position, added);
+    const bool edit = followChange(position, removed, added);
+    // The layer is in step now, and Qt lays the blocks out next.
+    if (marked && m_layoutChanges == 0)
+        emit blocksEdited(position, added);
+    if (edit && m_programEdits == 0) {
+        m_pendingUserEdit = true;
+        queueFlush();
+    }
+}
+
+bool ScriptDocument::followChange(int position, int removed, int added)
+{
+    // Our own format calls change no text; a count that differs is an edit
+    // whatever is running.
     if (m_formatting > 0 && removed == added)
-        return;
+        return false;
     if (m_manualCapture || m_layoutChanges > 0) {
         invalidateOffsets();
-        return;
+        return false;
     }
     // Qt reports a format change as the same count removed and added.
     if (removed == added && sameAsTracked(position, added)) {
         invalidateOffsets();
-        return;
+        return false;
     }
+    dropTextCache();
+    return captureEdit(position, removed, added);
+}
+
+void ScriptDocument::dropTextCache()
+{
+    // Freed, not only marked: a 10 MB text holds 20 MB.
+    m_textCache = QString();
     m_textCacheValid = false;
-    if (!captureEdit(position, removed, added))
-        return;
-    if (m_programEdits == 0) {
-        m_pendingUserEdit = true;
-        queueFlush();
-    }
 }
 
 bool ScriptDocument::sameAsTracked(int position, int length) const
@@ -313,7 +327,7 @@ void ScriptDocument::resync()
     replaceColors(0, m_tracked.size(), int(raw.size()), insertionColor(0));
     m_tracked.assign(raw);
     ++m_generation;
-    m_textCacheValid = false;
+    dropTextCache();
 }
 
 void ScriptDocument::emitChange()
@@ -495,7 +509,7 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     m_caret = 0;
     m_typingColorSet = false;
     ++m_generation;
-    m_textCacheValid = false;
+    dropTextCache();
     emit contentReplaced();
     emitChange();
 }
@@ -575,7 +589,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
         --m_editing;
         m_manualCapture = false;
         invalidateOffsets();
-        m_textCacheValid = false;
+        dropTextCache();
         if (m_tracked.size() != m_doc->characterCount() - 1)
             resync();
     }
@@ -711,7 +725,7 @@ void ScriptDocument::recolor(int position, int length, std::optional<ColorValue>
     emit colorsChanged();
 }
 
-void ScriptDocument::markStale(int position, int length)
+bool ScriptDocument::markStale(int position, int length)
 {
     QTextBlock b = m_doc->findBlock(std::max(position, 0));
     const QTextBlock last = m_doc->findBlock(position + std::max(length, 0));
@@ -719,13 +733,14 @@ void ScriptDocument::markStale(int position, int length)
         // Every block's state stops matching; -1 is Qt's "none" and never
         // a generation.
         m_generation = m_generation == std::numeric_limits<int>::max() ? 0 : m_generation + 1;
-        return;
+        return false;
     }
     for (; b.isValid(); b = b.next()) {
         b.setUserState(-1);
         if (b == last)
             break;
     }
+    return true;
 }
 
 bool ScriptDocument::isStyled(const QTextBlock& block) const

@@ -218,6 +218,10 @@ signals:
     void contentReplaced();
     // Colours changed without an edit: a view repaints.
     void colorsChanged();
+    // Inside Qt's report of a change to [position, position + length), the
+    // colours already in step, before Qt lays the blocks out again: a view
+    // can give them their colours now rather than lay them out twice.
+    void blocksEdited(int position, int length);
 
 private:
     class ProgramEdit;
@@ -231,7 +235,12 @@ private:
     void replaceContent(QString newlineText, const std::vector<RichRun>* runs,
         const QTextCharFormat* plainFormat = nullptr, std::optional<ColorValue> fill = std::nullopt);
     void replaceColors(int position, int removed, int added, std::optional<ColorValue> color);
-    void markStale(int position, int length);
+    // False when the range was too long to mark block by block: then every
+    // block is stale.
+    bool markStale(int position, int length);
+    // Follows Qt's report of a change; true when it was an edit.
+    bool followChange(int position, int removed, int added);
+    void dropTextCache();
     void emitChange();
     void queueFlush();
     void invalidateOffsets();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QPlainTextDocumentLayout>
 #include <QScreen>
@@ -27,6 +28,31 @@ constexpr size_t kStyledBlocks = 4096;
 
 } // namespace
 
+// Qt's plain-text layout takes a change's removed and added counts together
+// as its reach, so a block given new colours (reported as its length removed
+// and added) would clear the next block's layout too instead of laying its
+// own out at once. While the view restyles, the reach is the text as it is.
+class SurfaceLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+    // The next change reported carries a restyle.
+    void restyled() { m_restyled = true; }
+
+protected:
+    void documentChanged(int from, int removed, int added) override
+    {
+        if (m_restyled) {
+            m_restyled = false;
+            if (added > 0)
+                removed = 0;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    bool m_restyled = false;
+};
+
 RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     : QPlainTextEdit(parent)
     , m_doc(doc)
@@ -36,7 +62,8 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
         ScriptDocument::LayoutScope attaching(doc);
         // The view refuses a document without its own kind of layout.
         const QFont font = td->defaultFont();
-        td->setDocumentLayout(new QPlainTextDocumentLayout(td));
+        m_layout = new SurfaceLayout(td);
+        td->setDocumentLayout(m_layout);
         setDocument(td);
         Q_ASSERT(document() == td);
         td->setDefaultFont(font);
@@ -67,6 +94,7 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
         [this] { m_doc.setCaret(textCursor().position()); });
     connect(&doc, &ScriptDocument::colorsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&doc, &ScriptDocument::blocksEdited, this, &RichSurface::styleEditedBlocks);
     m_doc.setCaret(textCursor().position());
 }
 
@@ -354,6 +382,8 @@ void RichSurface::inputMethodEvent(QInputMethodEvent* e)
     ScriptDocument::UserEditScope edit(m_doc);
     {
         ScriptDocument::MergedEditScope merged(m_doc);
+        // The block's formats are the input method's until it is styled.
+        const QScopedValueRollback<bool> composing(m_inInputMethod, true);
         QPlainTextEdit::inputMethodEvent(e);
     }
     // A composition puts its own formats in place of the block's colours,
@@ -403,14 +433,14 @@ void RichSurface::styleVisibleBlocks(const QRect& area)
         return;
     QTextBlock b = firstVisibleBlock();
     forgetOldestStyles(b.blockNumber());
-    const QPointF offset = contentOffset();
-    // Each block is styled before its geometry is asked for: styling drops
-    // the lines of its layout.
-    for (; b.isValid(); b = b.next()) {
+    // Block by block down from the top, as the base paints them. Each block
+    // is styled before its geometry is asked for: styling drops the lines
+    // of its layout.
+    qreal top = contentOffset().y();
+    for (; b.isValid() && top <= area.bottom(); b = b.next()) {
         if (!m_doc.isStyled(b))
             styleBlock(b);
-        if (blockBoundingGeometry(b).translated(offset).top() > area.bottom())
-            break;
+        top += blockBoundingRect(b).height();
     }
 }
 
@@ -425,7 +455,7 @@ const QTextCharFormat& RichSurface::formatOf(ColorValue color)
     return *it;
 }
 
-void RichSurface::styleBlock(QTextBlock& block)
+QList<QTextLayout::FormatRange> RichSurface::formatsOf(const QTextBlock& block)
 {
     const int start = block.position();
     const int length = block.length() - 1;
@@ -450,10 +480,39 @@ void RichSurface::styleBlock(QTextBlock& block)
     });
     if (composing)
         formats += m_preeditFormats; // last, so the composition's look wins
+    return formats;
+}
+
+void RichSurface::styleBlock(QTextBlock& block)
+{
+    const QList<QTextLayout::FormatRange> formats = formatsOf(block);
     setLayoutFormats(block, formats);
     m_doc.markStyled(block);
     if (!formats.isEmpty())
         m_styled.push_back(block.blockNumber());
+}
+
+void RichSurface::styleEditedBlocks(int position, int length)
+{
+    if (m_inInputMethod)
+        return;
+    // Qt is reporting the edit: the formats set now ride on the layout it
+    // makes next, so the edited blocks are laid out once.
+    const QTextBlock last = document()->findBlock(position + length);
+    for (QTextBlock b = document()->findBlock(position); b.isValid(); b = b.next()) {
+        if (QTextLayout* layout = b.layout()) {
+            const QList<QTextLayout::FormatRange> formats = formatsOf(b);
+            if (!formats.isEmpty() || !layout->formats().isEmpty()) {
+                layout->setFormats(formats);
+                m_layout->restyled();
+            }
+            m_doc.markStyled(b);
+            if (!formats.isEmpty())
+                m_styled.push_back(b.blockNumber());
+        }
+        if (b == last)
+            break;
+    }
 }
 
 void RichSurface::setLayoutFormats(QTextBlock& block, const QList<QTextLayout::FormatRange>& formats)
@@ -465,6 +524,7 @@ void RichSurface::setLayoutFormats(QTextBlock& block, const QList<QTextLayout::F
     // viewport at every block styled.
     QSignalBlocker quiet(document()->documentLayout());
     layout->setFormats(formats);
+    m_layout->restyled();
     // Lays the block out again now, and settles the change setFormats left
     // pending in the document, which would otherwise ride on the next edit.
     document()->markContentsDirty(block.position(), block.length());

@@ -11,6 +11,7 @@
 namespace zarn {
 
 class ScriptDocument;
+class SurfaceLayout;
 
 struct KeyDownArgs {
     int key = 0; // Qt::Key
@@ -100,12 +101,16 @@ private:
     void mergeSel(const QTextCharFormat& f);
     void updateViewportMargin();
     void styleVisibleBlocks(const QRect& area);
+    QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block);
     void styleBlock(QTextBlock& block);
+    void styleEditedBlocks(int position, int length);
     void setLayoutFormats(QTextBlock& block, const QList<QTextLayout::FormatRange>& formats);
     void forgetOldestStyles(int firstVisible);
     const QTextCharFormat& formatOf(ColorValue color);
 
     ScriptDocument& m_doc;
+    SurfaceLayout* m_layout; // the document's, owned by it
+    bool m_inInputMethod = false;
     QTextCharFormat m_typingBeforeReplace;
     std::optional<ColorValue> m_colorBeforeReplace;
     std::deque<int> m_styled; // numbers of the blocks styled, oldest first

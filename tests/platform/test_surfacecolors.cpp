@@ -178,6 +178,8 @@ TEST_F(Painted, CompositionKeepsTheColoursAroundItAndItsCommitTakesTheTypingColo
     for (QTextBlock b = doc.textDocument()->firstBlock(); b.isValid(); b = b.next()) {
         if (!doc.isStyled(b))
             return ::testing::AssertionFailure() << "block " << b.blockNumber() << " shown but not styled";
+        if (b.layout()->lineCount() == 0 || b.layout()->lineCount() != b.lineCount())
+            return ::testing::AssertionFailure() << "block " << b.blockNumber() << " shown but not laid out";
         std::vector<std::optional<ColorValue>> shown(size_t(b.length() - 1));
         for (const QTextLayout::FormatRange& r : b.layout()->formats())
             for (int i = r.start; i < r.start + r.length && i < int(shown.size()); ++i)
@@ -300,6 +302,11 @@ TEST_F(Painted, PagingKeepsStylesOnABoundedNumberOfBlocks)
         text += QStringLiteral("MW\r\n");
     doc.setText(text);
     doc.applyColorRuns({ { 0, int(text.size()), kRed } });
+    w.viewport()->grab();
+    int styled = 0;
+    for (QTextBlock b = doc.textDocument()->firstBlock(); b.isValid(); b = b.next())
+        styled += doc.isStyled(b);
+    EXPECT_LE(styled, 40) << "only what is shown is styled";
     QScrollBar* bar = w.verticalScrollBar();
     for (int v = 0; v <= bar->maximum(); v += bar->pageStep()) {
         bar->setValue(v);
