@@ -449,6 +449,41 @@ TEST(ScriptDocumentColorRuns, LaterRunWinsAndRunsAreClamped)
     EXPECT_EQ(d.text(), QStringLiteral("ab\r\ncd"));
 }
 
+// Runs in any order, overlapping, starting or ending inside a break, over
+// empty lines: each colours what the offset map says it covers.
+TEST(ScriptDocumentColorRuns, RandomRunsColourWhatTheirOffsetsCover)
+{
+    QRandomGenerator rng(5);
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QString(int(rng.bounded(4)), QLatin1Char('x')) + CRLF;
+    text += QStringLiteral("end");
+    ScriptDocument batch;
+    batch.setText(text);
+    ScriptDocument single;
+    single.setText(text);
+    const int total = batch.length();
+    std::vector<ColorSpan> runs;
+    for (int i = 0; i < 3000; ++i) {
+        const int start = i % 7 == 0 ? int(rng.bounded(total + 1)) : (i * 13) % (total + 1);
+        runs.push_back({ start - 2, int(rng.bounded(12)), zarn::colorValue(i % 200, 1, 2) });
+    }
+    runs.insert(runs.begin(), ColorSpan { 0, total, zarn::colorValue(9, 9, 9) });
+    batch.applyColorRuns(runs);
+    for (const ColorSpan& r : runs) {
+        const int from = std::clamp(r.start, 0, total);
+        const int to = std::clamp(r.start + r.length, from, total);
+        if (to == from)
+            continue; // an empty run colours nothing, not even a break it is inside
+        const int qs = single.toPosition(from, zarn::OffsetMap::Inside::Before);
+        const int qe = single.toPosition(to, zarn::OffsetMap::Inside::After);
+        single.recolor(qs, qe - qs, r.color);
+    }
+    ASSERT_EQ(batch.colors().size(), single.colors().size());
+    for (int p = 0; p < batch.colors().size(); ++p)
+        ASSERT_EQ(batch.colors().colorAt(p), single.colors().colorAt(p)) << "position " << p;
+}
+
 // The progress call may repaint or process events: the document must be
 // whole then, with every change so far told to its layout.
 TEST(ScriptDocumentColorRuns, ProgressSeesAWholeDocument)
