@@ -274,20 +274,48 @@ int OffsetMap::toOffset(int position) const
     return std::min(position, s.position + s.length - 1) + s.number;
 }
 
-OffsetWalker::OffsetWalker(const QTextDocument* doc)
-    : m_map(doc)
-    , m_spot(m_map.spotForOffset(0))
+OffsetWalker::OffsetWalker(QStringView raw)
+    : m_raw(raw)
+    , m_size(int(raw.size()))
 {
+    toFirstLine();
+}
+
+int OffsetWalker::endOf(int lineStart) const
+{
+    const qsizetype at = m_raw.indexOf(QChar::ParagraphSeparator, lineStart);
+    return at < 0 ? m_size : int(at);
+}
+
+void OffsetWalker::toFirstLine()
+{
+    m_lineStart = 0;
+    m_lineOffset = 0;
+    m_lineEnd = endOf(0);
 }
 
 int OffsetWalker::toPosition(int offset, OffsetMap::Inside inside)
 {
-    const int blocks = m_map.m_doc->blockCount();
-    if (offset < m_spot.start())
-        m_spot = m_map.spotForOffset(offset);
-    while (offset >= m_spot.end() && m_spot.number + 1 < blocks)
-        m_spot = next(m_spot);
-    return positionInSpot(m_spot, offset, inside, blocks);
+    if (offset <= 0)
+        return 0;
+    // Far back: the start is nearer than walking back line by line.
+    if (offset < m_lineOffset && offset < m_lineOffset - offset)
+        toFirstLine();
+    while (offset < m_lineOffset) {
+        m_lineEnd = m_lineStart - 1;
+        m_lineStart = m_lineEnd > 0 ? int(m_raw.lastIndexOf(QChar::ParagraphSeparator, m_lineEnd - 1)) + 1 : 0;
+        m_lineOffset -= m_lineEnd - m_lineStart + 2;
+    }
+    for (;;) {
+        const int breakOffset = m_lineOffset + (m_lineEnd - m_lineStart); // its CR
+        if (offset <= breakOffset || m_lineEnd >= m_size)
+            return std::min(m_lineStart + (offset - m_lineOffset), m_size);
+        if (offset == breakOffset + 1) // its LF
+            return inside == OffsetMap::Inside::Before ? m_lineEnd : m_lineEnd + 1;
+        m_lineStart = m_lineEnd + 1;
+        m_lineOffset = breakOffset + 2;
+        m_lineEnd = endOf(m_lineStart);
+    }
 }
 
 } // namespace zarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QTextBlock>
 
 class QTextDocument;
@@ -64,7 +65,6 @@ public:
     Spot spotForOffset(int offset) const;
 
 private:
-    friend class OffsetWalker;
     // The document's state that the kept block and count belong to.
     struct Stamp {
         int revision = 0;
@@ -90,17 +90,24 @@ private:
     mutable int m_probes = 0;
 };
 
-// For runs of increasing offsets over blocks that stay as they are (format
-// changes only): follows the blocks forward instead of looking each one up;
-// falls back to OffsetMap when it has to go back.
+// Offsets to positions of a raw text (one U+2029 per break) for a stream of
+// offsets that mostly grow: walks from line to line, jumping from break to
+// break, so a pass in order costs one scan of the text. The text must
+// outlive the walker.
 class OffsetWalker {
 public:
-    explicit OffsetWalker(const QTextDocument* doc);
+    explicit OffsetWalker(QStringView raw);
     int toPosition(int offset, OffsetMap::Inside inside);
 
 private:
-    OffsetMap m_map;
-    OffsetMap::Spot m_spot;
+    int endOf(int lineStart) const;
+    void toFirstLine();
+
+    QStringView m_raw;
+    int m_size;
+    int m_lineStart = 0; // the current line: its first position, its offset
+    int m_lineOffset = 0;
+    int m_lineEnd = 0; // the position of its break, or the size
 };
 
 } // namespace zarn

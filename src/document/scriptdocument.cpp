@@ -118,59 +118,6 @@ QString rawFromDocument(const QTextDocument* doc, int position, int length)
     return out;
 }
 
-// Offsets to positions of the tracked copy for a stream of offsets that
-// mostly grow: walks from line to line of the copy, jumping from break to
-// break, so a pass in order costs one scan of the text.
-class LineWalker {
-public:
-    explicit LineWalker(QStringView raw)
-        : m_raw(raw)
-        , m_size(int(raw.size()))
-    {
-        toFirstLine();
-    }
-
-    int toPosition(int offset, OffsetMap::Inside inside)
-    {
-        if (offset < m_lineOffset && offset < m_lineOffset - offset)
-            toFirstLine();
-        while (offset < m_lineOffset) {
-            m_lineEnd = m_lineStart - 1;
-            m_lineStart = m_lineEnd > 0 ? int(m_raw.lastIndexOf(kParagraph, m_lineEnd - 1)) + 1 : 0;
-            m_lineOffset -= m_lineEnd - m_lineStart + 2;
-        }
-        for (;;) {
-            const int breakOffset = m_lineOffset + (m_lineEnd - m_lineStart); // its CR
-            if (offset <= breakOffset || m_lineEnd >= m_size)
-                return std::min(m_lineStart + (offset - m_lineOffset), m_size);
-            if (offset == breakOffset + 1) // its LF
-                return inside == OffsetMap::Inside::Before ? m_lineEnd : m_lineEnd + 1;
-            m_lineStart = m_lineEnd + 1;
-            m_lineOffset = breakOffset + 2;
-            m_lineEnd = endOf(m_lineStart);
-        }
-    }
-
-private:
-    int endOf(int lineStart) const
-    {
-        const qsizetype at = m_raw.indexOf(kParagraph, lineStart);
-        return at < 0 ? m_size : int(at);
-    }
-    void toFirstLine()
-    {
-        m_lineStart = 0;
-        m_lineOffset = 0;
-        m_lineEnd = endOf(0);
-    }
-
-    QStringView m_raw;
-    int m_size;
-    int m_lineStart = 0; // the current line: its first position, its offset
-    int m_lineOffset = 0;
-    int m_lineEnd = 0; // the position of its break, or the size
-};
-
 } // namespace
 
 // Edits the program makes report Change themselves when they end. An edit
@@ -656,8 +603,8 @@ void ScriptDocument::applyColorRuns(
     // Runs overlap (the first one often covers the rest): starts and ends
     // each walk on their own.
     const QStringView raw = m_tracked.contiguous();
-    LineWalker starts(raw);
-    LineWalker ends(raw);
+    OffsetWalker starts(raw);
+    OffsetWalker ends(raw);
     std::vector<LayerRun> chunkRuns;
     chunkRuns.reserve(std::min(runs.size(), kColorChunk));
     int from = m_colors.size();

@@ -176,7 +176,8 @@ std::string walkerMismatch(
     const QTextDocument& doc, const Reference& ref, std::vector<int> offsets, std::mt19937& rng)
 {
     std::sort(offsets.begin(), offsets.end());
-    OffsetWalker walker(&doc);
+    const QString raw = doc.toRawText();
+    OffsetWalker walker(raw);
     for (size_t i = 0; i < offsets.size(); ++i) {
         const int o = pick(rng, 0, 19) == 0 ? offsets[pick(rng, 0, int(i))] : offsets[i];
         const Inside inside = i % 2 ? Inside::After : Inside::Before;
