@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 namespace zarn {
 
@@ -29,28 +30,32 @@ constexpr size_t kStyledBlocks = 4096;
 } // namespace
 
 // Qt's plain-text layout takes a change's removed and added counts together
-// as its reach, so a block given new colours (reported as its length removed
-// and added) would clear the next block's layout too instead of laying its
-// own out at once. While the view restyles, the reach is the text as it is.
+// as its reach, so an edited block given new colours (reported as its length
+// removed and added) would clear the next block's layout too: while the view
+// restyles, the reach is the text as it is. A block given new colours and
+// nothing else keeps its size: it is laid out when it is next shown, once
+// (Qt would lay it out twice at once, to compare its heights).
 class SurfaceLayout : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
-    // The next change reported carries a restyle.
+    // The next change reported carries an edit and a restyle.
     void restyled() { m_restyled = true; }
+    // The next change reported is a restyle alone.
+    void recoloured() { m_recoloured = true; }
 
 protected:
     void documentChanged(int from, int removed, int added) override
     {
-        if (m_restyled) {
-            m_restyled = false;
-            if (added > 0)
-                removed = 0;
-        }
+        if (std::exchange(m_recoloured, false))
+            return;
+        if (std::exchange(m_restyled, false) && added > 0)
+            removed = 0;
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
     }
 
 private:
     bool m_restyled = false;
+    bool m_recoloured = false;
 };
 
 RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
@@ -524,9 +529,9 @@ void RichSurface::setLayoutFormats(QTextBlock& block, const QList<QTextLayout::F
     // viewport at every block styled.
     QSignalBlocker quiet(document()->documentLayout());
     layout->setFormats(formats);
-    m_layout->restyled();
-    // Lays the block out again now, and settles the change setFormats left
-    // pending in the document, which would otherwise ride on the next edit.
+    m_layout->recoloured();
+    // Settles the change setFormats left pending in the document, which
+    // would otherwise ride on the next edit.
     document()->markContentsDirty(block.position(), block.length());
 }
 
