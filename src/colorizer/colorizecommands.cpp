@@ -7,6 +7,7 @@
 #include "platform/commandregistry.h"
 
 #include <QPointer>
+#include <array>
 
 namespace zarn {
 
@@ -51,18 +52,16 @@ void ColorizeIt(ColorizerHost& host, int nStart, int nLength)
     using namespace colorizer;
     const std::vector<ColorRun> runs = scan(text, nStart, nLength, host.commandCharacter());
 
-    std::vector<ColorSpan> spans;
-    spans.reserve(runs.size() + 1);
+    std::array<ColorValue, 8> colors;
+    for (int k = 0; k < 8; ++k)
+        colors[size_t(k)] = host.colorSlot(k);
     const ColorRun reset = resetRun(text.size(), nStart, nLength);
-    spans.push_back({ reset.start, reset.length, host.colorSlot(0) });
-    for (const ColorRun& r : runs)
-        spans.push_back({ r.start, r.length, host.colorSlot(int(r.slot)) });
 
     int shown = -1;
     auto progress = [&](size_t index) {
-        if (spans.size() < kProgressThreshold)
+        if (runs.size() < kProgressThreshold)
             return;
-        const int percent = progressPercent(spans[index].start + 1, nStart, nLength);
+        const int percent = progressPercent(runs[index].start + 1, nStart, nLength);
         if (percent == shown)
             return;
         shown = percent;
@@ -71,7 +70,16 @@ void ColorizeIt(ColorizerHost& host, int nStart, int nLength)
     host.select(nStart - 1, 0);
     {
         PaintingPause pause(host);
-        host.document().applyColorRuns(spans, progress);
+        {
+            // Fed run by run: no second list of every run is held.
+            ScriptDocument::ColorPass pass(host.document());
+            pass.add(reset.start, reset.length, colors[0]);
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const ColorRun& r = runs[i];
+                if (pass.add(r.start, r.length, colors[size_t(r.slot)]) && i + 1 < runs.size())
+                    progress(i + 1);
+            }
+        }
         host.showProgress(QString());
         host.select(nStart - 1, 0);
     }

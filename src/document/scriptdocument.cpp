@@ -599,42 +599,57 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
 void ScriptDocument::applyColorRuns(
     const std::vector<ColorSpan>& runs, const std::function<void(size_t)>& progress)
 {
-    const int total = m_map.length();
-    // Runs overlap (the first one often covers the rest): starts and ends
-    // each walk on their own.
-    const QStringView raw = m_tracked.contiguous();
-    OffsetWalker starts(raw);
-    OffsetWalker ends(raw);
-    std::vector<LayerRun> chunkRuns;
-    chunkRuns.reserve(std::min(runs.size(), kColorChunk));
-    int from = m_colors.size();
-    int to = 0;
-    for (size_t chunk = 0; chunk < runs.size(); chunk += kColorChunk) {
-        if (progress && chunk > 0)
-            progress(chunk);
-        chunkRuns.clear();
-        const size_t last = std::min(runs.size(), chunk + kColorChunk);
-        for (size_t i = chunk; i < last; ++i) {
-            const ColorSpan& r = runs[i];
-            const int start = std::clamp(r.start, 0, total);
-            const int end = std::clamp(r.start + r.length, start, total);
-            if (end == start)
-                continue;
-            // A run over either half of a break colours the break.
-            const int qs = starts.toPosition(start, OffsetMap::Inside::Before);
-            const int qe = ends.toPosition(end, OffsetMap::Inside::After);
-            if (qe <= qs)
-                continue;
-            chunkRuns.push_back({ qs, qe - qs, r.color });
-            from = std::min(from, qs);
-            to = std::max(to, qe);
-        }
-        m_colors.fillRuns(chunkRuns);
+    ColorPass pass(*this);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        // Progress is told between chunks, never with one half applied.
+        if (pass.add(runs[i].start, runs[i].length, runs[i].color) && progress && i + 1 < runs.size())
+            progress(i + 1);
     }
-    if (to > from) {
-        markStale(from, to - from);
-        emit colorsChanged();
+}
+
+ScriptDocument::ColorPass::ColorPass(ScriptDocument& doc)
+    : m_doc(doc)
+    , m_total(doc.m_map.length())
+    , m_starts(doc.m_tracked.contiguous())
+    , m_ends(doc.m_tracked.contiguous())
+    , m_from(doc.m_colors.size())
+{
+    m_chunk.reserve(kColorChunk);
+}
+
+ScriptDocument::ColorPass::~ColorPass()
+{
+    flush();
+    if (m_to > m_from) {
+        m_doc.markStale(m_from, m_to - m_from);
+        emit m_doc.colorsChanged();
     }
+}
+
+bool ScriptDocument::ColorPass::add(int start, int length, ColorValue color)
+{
+    const int from = std::clamp(start, 0, m_total);
+    const int to = int(std::clamp(qint64(start) + length, qint64(from), qint64(m_total)));
+    if (to == from)
+        return false;
+    // A run over either half of a break colours the break.
+    const int qs = m_starts.toPosition(from, OffsetMap::Inside::Before);
+    const int qe = m_ends.toPosition(to, OffsetMap::Inside::After);
+    if (qe <= qs)
+        return false;
+    m_chunk.push_back({ qs, qe - qs, color });
+    m_from = std::min(m_from, qs);
+    m_to = std::max(m_to, qe);
+    if (m_chunk.size() < kColorChunk)
+        return false;
+    flush();
+    return true;
+}
+
+void ScriptDocument::ColorPass::flush()
+{
+    m_doc.m_colors.fillRuns(m_chunk);
+    m_chunk.clear();
 }
 
 void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& format)

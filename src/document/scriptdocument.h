@@ -106,6 +106,31 @@ public:
     // index reached, when the document is whole.
     void applyColorRuns(
         const std::vector<ColorSpan>& runs, const std::function<void(size_t index)>& progress = {});
+    // The same pass fed run by run, so no list of every run is needed. The
+    // text must not change while it lives; its end repaints.
+    class ColorPass {
+    public:
+        explicit ColorPass(ScriptDocument& doc);
+        ~ColorPass();
+        ColorPass(const ColorPass&) = delete;
+        ColorPass& operator=(const ColorPass&) = delete;
+        // True when this run filled a chunk, which is applied now: the
+        // document is whole and shows every run added so far.
+        bool add(int start, int length, ColorValue color);
+
+    private:
+        void flush();
+
+        ScriptDocument& m_doc;
+        int m_total;
+        // Runs overlap (the first one often covers the rest): starts and
+        // ends each walk on their own.
+        OffsetWalker m_starts;
+        OffsetWalker m_ends;
+        std::vector<LayerRun> m_chunk;
+        int m_from;
+        int m_to = 0;
+    };
     // Merges a character format into [start, start + length): not an edit.
     // A foreground in it recolours the range.
     void mergeFormat(int start, int length, const QTextCharFormat& format);
