@@ -461,6 +461,21 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     toRawBreaks(newlineText);
     m_tracked.assign(newlineText);
     newlineText = QString();
+    // The colours go in with the text, so that blocks styled while Qt
+    // reports the new content read them.
+    if (runs) {
+        m_startColor = runs->empty() ? std::nullopt : runs->front().format.color;
+        m_colors.reset(m_tracked.size());
+        std::vector<LayerRun> colored;
+        colored.reserve(runs->size());
+        for (const RichRun& r : *runs)
+            if (r.format.color)
+                colored.push_back({ r.start, r.length, r.format.color });
+        m_colors.fillRuns(colored);
+    } else {
+        m_startColor = fill;
+        m_colors.reset(m_tracked.size(), fill);
+    }
     const QStringView rawView = m_tracked.contiguous();
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
     m_manualCapture = true;
@@ -492,19 +507,7 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     if (m_tracked.size() != m_doc->characterCount() - 1) {
         m_tracked.assign(m_doc->toRawText());
         m_edits.back().added = m_tracked.size();
-    }
-    if (runs) {
-        m_startColor = runs->empty() ? std::nullopt : runs->front().format.color;
-        m_colors.reset(m_tracked.size());
-        std::vector<LayerRun> colored;
-        colored.reserve(runs->size());
-        for (const RichRun& r : *runs)
-            if (r.format.color)
-                colored.push_back({ r.start, r.length, r.format.color });
-        m_colors.fillRuns(colored);
-    } else {
-        m_startColor = fill;
-        m_colors.reset(m_tracked.size(), fill);
+        m_colors.reset(m_tracked.size(), m_startColor);
     }
     m_caret = 0;
     m_typingColorSet = false;
