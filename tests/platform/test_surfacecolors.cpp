@@ -232,7 +232,16 @@ TEST_F(Painted, RandomEditsKeepTheLayerAndTheShownBlocksInStep)
             model.erase(model.begin() + from, model.begin() + from + removed);
             model.insert(model.begin() + from, size_t(added), color);
         };
-        switch (rng.bounded(6)) {
+        switch (step % 50 == 49 ? 6 : rng.bounded(6)) {
+        case 6: {
+            // A whole new content, in the typing colour at the caret.
+            const auto color = ruled(c.position());
+            doc.setText(QStringLiteral("ab\r\n\r\ncd\r\ne"));
+            model.assign(size_t(doc.colors().size()), color);
+            typing = color; // kept at the top, where the caret goes
+            typingAt = 0;
+            break;
+        }
         case 0:
             edit(to - from, 3);
             w.setSelText(QStringLiteral("i\nx"));
