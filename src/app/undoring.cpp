@@ -1,5 +1,6 @@
 #include "undoring.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zarn {
@@ -49,10 +50,52 @@ QString UndoRing::entry(int k, const QString& currentRaw) const
     return t;
 }
 
+void UndoRing::shiftUp()
+{
+    Slot& second = m_slots[1];
+    if (second.absolute) {
+        m_sinceEntry1.clear();
+    } else {
+        // The new entry 1 is the old entry 2: reach the document from it
+        // through the old entry 1.
+        EditList since = std::move(second.toNewer);
+        since.insert(since.end(), m_sinceEntry1.begin(), m_sinceEntry1.end());
+        m_sinceEntry1 = std::move(since);
+    }
+    // Each older slot is stored relative to its newer neighbour, and those
+    // move up together, so their chains stay valid.
+    for (int k = 0; k < kEntries - 1; ++k)
+        m_slots[size_t(k)] = std::move(m_slots[size_t(k + 1)]);
+    // Entry 5 keeps its value, which is now entry 4's.
+    const Slot& fourth = m_slots[kEntries - 2];
+    Slot& last = m_slots[kEntries - 1];
+    last = {};
+    last.absolute = fourth.absolute;
+    if (fourth.absolute)
+        last.text = fourth.text;
+}
+
 void UndoRing::clear()
 {
     m_slots = {};
     m_sinceEntry1.clear();
+}
+
+TextEdit minimalEdit(QStringView from, QStringView to)
+{
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && from[prefix] == to[prefix])
+        ++prefix;
+    if (prefix == from.size() && prefix == to.size())
+        return {};
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+        && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype removed = from.size() - prefix - suffix;
+    return { int(prefix), from.mid(prefix, removed).toString(),
+        int(to.size() - prefix - suffix) };
 }
 
 } // namespace zarn

@@ -3,6 +3,7 @@
 #include "document/textedit.h"
 
 #include <QString>
+#include <QStringView>
 #include <array>
 
 namespace zarn {
@@ -22,6 +23,12 @@ public:
     void track(const EditList& change);
     // Entry k (1..5) as raw text, given the document's raw text now.
     QString entry(int k, const QString& currentRaw) const;
+    // The undo shift: entry 1 takes entry 2, ..., entry 4 takes entry 5;
+    // entry 5 keeps its value. An undo is: k = first of entries 2..5 that is
+    // not empty; set the document to entry(k) as one edit (minimalEdit),
+    // passing it to track(); then shiftUp(). Shifting first and restoring
+    // the text read beforehand gives the same history.
+    void shiftUp();
     void clear();
 
 private:
@@ -35,5 +42,10 @@ private:
     std::array<Slot, kEntries> m_slots;
     EditList m_sinceEntry1; // edits since entry 1 was the document
 };
+
+// The single replacement that turns `from` into `to`, keeping their common
+// prefix and then as much of the common suffix as is left. Equal texts give
+// an empty edit (position 0, nothing removed or added).
+TextEdit minimalEdit(QStringView from, QStringView to);
 
 } // namespace zarn
