@@ -304,8 +304,11 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
     m_map.noteEdit(position, removed, added, int(before.count(kParagraph)), int(now.count(kParagraph)));
     m_edits.push_back({ position, std::move(before), added });
     // Replaced text takes the colour of its first character.
-    replaceColors(position, removed, added,
-        removed > 0 ? m_colors.colorAt(position) : insertionColor(position));
+    const std::optional<ColorValue> color = m_nextEditColorSet ? m_nextEditColor
+        : removed > 0                                          ? m_colors.colorAt(position)
+                                                               : insertionColor(position);
+    m_nextEditColorSet = false;
+    replaceColors(position, removed, added, color);
     m_tracked.replace(position, removed, now);
     return true;
 }
@@ -350,6 +353,14 @@ void ScriptDocument::queueFlush()
             flushUserEdit();
         },
         Qt::QueuedConnection);
+}
+
+void ScriptDocument::reportUserEdit()
+{
+    if (!m_pendingUserEdit)
+        return;
+    emitChange();
+    emit UserEdited();
 }
 
 void ScriptDocument::flushUserEdit()
@@ -707,6 +718,13 @@ void ScriptDocument::setCaret(int position)
         return;
     m_caret = position;
     m_typingColorSet = false;
+    m_nextEditColorSet = false;
+}
+
+void ScriptDocument::setNextEditColor(std::optional<ColorValue> color)
+{
+    m_nextEditColor = color;
+    m_nextEditColorSet = true;
 }
 
 UniformColor ScriptDocument::rangeColor(int position, int length) const

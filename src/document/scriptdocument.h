@@ -145,6 +145,10 @@ public:
     std::optional<ColorValue> typingColor() const { return insertionColor(m_caret); }
     // Until the caret moves.
     void setTypingColor(std::optional<ColorValue> color);
+    // The colour of the text the next edit inserts, even over a selection it
+    // replaces (a typed key's colour, without recolouring what it deletes);
+    // forgotten after that edit or when the caret moves.
+    void setNextEditColor(std::optional<ColorValue> color);
     // The view tells where its caret is; a move forgets the typing colour.
     void setCaret(int position);
     int caret() const { return m_caret; }
@@ -234,6 +238,9 @@ public:
     };
     // Reports pending edits that were not the program's, if any.
     void flushUserEdit();
+    // The same inside a view's event: a key typed for the user is an edit of
+    // its own.
+    void reportUserEdit();
 
 signals:
     void Change();
@@ -277,6 +284,8 @@ private:
     std::optional<ColorValue> m_startColor; // of an empty first line
     std::optional<ColorValue> m_typingColor;
     bool m_typingColorSet = false;
+    std::optional<ColorValue> m_nextEditColor;
+    bool m_nextEditColorSet = false;
     int m_caret = 0;
     int m_generation = 0;
     int m_editing = 0;

@@ -4,6 +4,7 @@
 #include "document/plaintextcodec.h"
 #include "document/scriptdocument.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -354,8 +355,91 @@ void RichSurface::updateViewportMargin()
 
 // ---- events -------------------------------------------------------------
 
+std::optional<QChar> RichSurface::keyCode(const QKeyEvent& e)
+{
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    switch (e.key()) {
+    case Qt::Key_Escape:
+        return QChar(27);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(ctrl ? 10 : 13);
+    case Qt::Key_Tab:
+        return mods == Qt::NoModifier ? std::optional(QChar(9)) : std::nullopt;
+    case Qt::Key_Backspace:
+        return QChar(8);
+    default:
+        break;
+    }
+    if (ctrl) {
+        if (mods & Qt::AltModifier)
+            return std::nullopt;
+        switch (e.key()) {
+        case Qt::Key_Z:
+            return QChar(26);
+        case Qt::Key_BracketLeft:
+            return QChar(27);
+        case Qt::Key_Backslash:
+            return QChar(28);
+        case Qt::Key_BracketRight:
+            return QChar(29);
+        default:
+            return std::nullopt;
+        }
+    }
+    if (e.text().isEmpty() || !e.text().at(0).isPrint())
+        return std::nullopt;
+    return e.text().at(0);
+}
+
+void RichSurface::typeNow(const QString& keys)
+{
+    for (QChar c : keys) {
+        const int key = c.unicode() < 0x80 ? QChar(c).toUpper().unicode() : int(Qt::Key_unknown);
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        ++m_simulating;
+        keyPressEvent(&e);
+        --m_simulating;
+        m_doc.reportUserEdit();
+    }
+}
+
+void RichSurface::typeQueued(const QString& keys)
+{
+    m_queued += keys;
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+}
+
+bool RichSurface::event(QEvent* e)
+{
+    if (e->type() == QEvent::User) {
+        m_drainPosted = false;
+        // One key each, as if typed one after another.
+        while (!m_queued.isEmpty()) {
+            const QChar c = m_queued.front();
+            m_queued.remove(0, 1);
+            ScriptDocument::UserEditScope edit(m_doc);
+            typeNow(QString(c));
+        }
+        return true;
+    }
+    return QPlainTextEdit::event(e);
+}
+
 void RichSurface::keyPressEvent(QKeyEvent* e)
 {
+    // A key the user typed after keys still queued comes after them.
+    if (m_simulating == 0 && !m_queued.isEmpty()) {
+        const QString queued = std::exchange(m_queued, QString());
+        for (QChar c : queued) {
+            ScriptDocument::UserEditScope edit(m_doc);
+            typeNow(QString(c));
+        }
+    }
     ScriptDocument::UserEditScope edit(m_doc);
     KeyDownArgs down { e->key(), e->modifiers(), e->text(), false };
     emit KeyDown(down);
@@ -363,8 +447,8 @@ void RichSurface::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    if (!e->text().isEmpty()) {
-        KeyPressArgs press { e->text().at(0), false };
+    if (const std::optional<QChar> code = keyCode(*e)) {
+        KeyPressArgs press { *code, false };
         emit KeyPress(press);
         if (press.drop) {
             e->accept();

@@ -20,6 +20,9 @@ struct KeyDownArgs {
     bool drop = false; // set by a handler to swallow the key
 };
 
+// The character code of a key: its text, or for the keys below the code
+// they type (26 Ctrl+Z, 27 Escape and Ctrl+[, 28 Ctrl+\, 29 Ctrl+], 13 Enter,
+// 10 Ctrl+Enter, 9 Tab, 8 Backspace); other Ctrl chords type nothing.
 struct KeyPressArgs {
     QChar character;
     bool drop = false;
@@ -81,6 +84,13 @@ public:
     double rightMargin() const { return m_rightMargin; }
     void setRightMargin(double twips);
 
+    // Keys typed as if the user pressed them, through the key handlers: now,
+    // each one an edit of its own, before this returns; or queued, after the
+    // current event and before any key the user types meanwhile.
+    void typeNow(const QString& keys);
+    void typeQueued(const QString& keys);
+    static std::optional<QChar> keyCode(const QKeyEvent& e);
+
 signals:
     void KeyDown(zarn::KeyDownArgs& args);
     void KeyPress(zarn::KeyPressArgs& args);
@@ -93,6 +103,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     // The view never exchanges its document.
@@ -111,6 +122,9 @@ private:
     ScriptDocument& m_doc;
     SurfaceLayout* m_layout; // the document's, owned by it
     bool m_inInputMethod = false;
+    QString m_queued; // simulated keys still to type
+    bool m_drainPosted = false;
+    int m_simulating = 0;
     QTextCharFormat m_typingBeforeReplace;
     std::optional<ColorValue> m_colorBeforeReplace;
     std::deque<int> m_styled; // numbers of the blocks styled, oldest first
