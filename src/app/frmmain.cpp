@@ -14,6 +14,7 @@
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "settings/modload.h"
+#include "typing/typingcommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyle>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QToolBar>
 
@@ -91,6 +93,8 @@ void frmMain::buildLayout()
     });
     connect(rtfMain, &RichSurface::KeyDown, this,
         [this](KeyDownArgs& k) { handleBracerKey(static_cast<BracerHost&>(*this), k); });
+    connect(rtfMain, &RichSurface::KeyPress, this,
+        [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
     rtfMain->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (manager.allowsInteraction() && !askUnsavedWork())
@@ -324,6 +328,58 @@ void frmMain::updateRecentMenu()
         QAction* a = m_menus->recentEntry(i);
         a->setText(escapeAmpersands(m_recent.at(i)));
         a->setVisible(!m_recent.at(i).isEmpty());
+    }
+}
+
+// ---- typing -----------------------------------------------------------------
+
+bool frmMain::autoComplete() const
+{
+    return m_menus->items().mnuAutoCompleteBracers->isChecked();
+}
+
+void frmMain::matchBracer()
+{
+    mnuMatchBracers_Click(static_cast<BracerHost&>(*this));
+}
+
+void frmMain::findNextBracer(int direction)
+{
+    mnuFindBracer_Click(static_cast<BracerHost&>(*this), direction);
+}
+
+void frmMain::InsertString(const QString& s, int c)
+{
+    zarn::InsertString(static_cast<TypingHost&>(*this), s, c);
+}
+
+void frmMain::undo()
+{
+    bRecordUndo = false;
+    const QString raw = m_document->rawText();
+    for (int k = 2; k <= UndoRing::kEntries; ++k) {
+        const QString entry = vUndoRing.entry(k, raw);
+        if (entry.isEmpty())
+            continue;
+        // Only the difference goes back, as one edit: the text around it
+        // keeps its colours and fonts. What comes back is regular text.
+        const TextEdit e = minimalEdit(raw, entry);
+        if (!e.removed.isEmpty() || e.added > 0) {
+            const int from = m_document->toOffset(e.position);
+            const int to = m_document->toOffset(e.position + int(e.removed.size()));
+            QString text = entry.mid(e.position, e.added);
+            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            QTextCharFormat font;
+            font.setFontFamilies(QStringList { sFontName });
+            if (nFontSize > 0)
+                font.setFontPointSize(nFontSize);
+            m_document->setNextEditColor(nColorArray[0]);
+            m_document->replace(from, to - from, text, &font);
+            // The text changed: closing now must ask.
+            sDocumentChanged = true;
+        }
+        vUndoRing.shiftUp();
+        return;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
+#include "typing/typinghost.h"
 #include "document/colorvalue.h"
 #include "platform/commondialog.h"
 
@@ -35,7 +36,11 @@ struct StartupOptions {
 // The main window: owns the document, the shared state every command
 // reaches through its host, the menus and the wiring. What the commands do
 // lives in their own folders.
-class frmMain : public QMainWindow, private ColorizerHost, private BracerHost, private CompilerHost {
+class frmMain : public QMainWindow,
+                private ColorizerHost,
+                private BracerHost,
+                private CompilerHost,
+                private TypingHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -49,7 +54,7 @@ public:
     QString fontName() const { return sFontName; }
     int fontSize() const { return nFontSize; }
     QString commandCharacter() const override { return sCommandCharacter; }
-    int tabWidth() const { return nTabWidth; }
+    int tabWidth() const override { return nTabWidth; }
     ColorValue colorSlot(int k) const override;
     const UndoRing& undoRing() const { return vUndoRing; }
     const RecentFiles& recentFiles() const { return m_recent; }
@@ -67,6 +72,10 @@ public:
     void fncRecentFiles(const QString& path);
     void ColorizeIt(int nStart, int nLength);
     void markChanged() override { sDocumentChanged = true; }
+    bool inNotation() const override { return sInNotation; }
+    // Inserts `s` at the caret in the colour of slot `c`, for the tool
+    // windows.
+    void InsertString(const QString& s, int c);
 
     // Document commands.
     void mnuNew_Click();
@@ -109,6 +118,14 @@ private:
     // CompilerHost
     bool compileAddNotes() const override;
     bool compileLineFeeds() const override;
+    // TypingHost
+    RichSurface& surface() override { return *rtfMain; }
+    bool autoComplete() const override;
+    void setInNotation(bool on) override { sInNotation = on; }
+    void setRecordUndo(bool on) override { bRecordUndo = on; }
+    void undo() override;
+    void matchBracer() override;
+    void findNextBracer(int direction) override;
 
     void Form_Load(const StartupOptions& options);
     void buildLayout();

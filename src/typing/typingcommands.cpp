@@ -1,0 +1,90 @@
+#include "typingcommands.h"
+
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
+#include "typing/keyrules.h"
+#include "typing/typinghost.h"
+
+namespace zarn {
+
+void handleKeyPress(TypingHost& host, KeyPressArgs& key)
+{
+    using namespace typing;
+    RichSurface& ed = host.surface();
+    ScriptDocument& doc = host.document();
+    const int caret = host.selStart();
+    KeyContext k;
+    k.code = key.character.unicode();
+    if (caret > 0)
+        k.previous = doc.charAt(caret - 1); // one character: never the whole text
+    k.typingColor = ed.selColor();
+    k.inNotation = host.inNotation();
+    k.autoComplete = host.autoComplete();
+    const QString command = host.commandCharacter();
+    if (!command.isEmpty())
+        k.commandCharacter = command.at(0);
+    k.tabWidth = host.tabWidth();
+    for (int s = 0; s < 8; ++s)
+        k.scheme[size_t(s)] = host.colorSlot(s);
+    const KeyAction a = keyPress(k);
+
+    switch (a.special) {
+    case SpecialKey::Undo:
+        key.drop = true;
+        host.undo();
+        return;
+    case SpecialKey::PreviousBracer:
+        key.drop = true;
+        host.findNextBracer(0);
+        return;
+    case SpecialKey::MatchBracer:
+        key.drop = true;
+        host.matchBracer();
+        return;
+    case SpecialKey::NextBracer:
+        key.drop = true;
+        host.findNextBracer(1);
+        return;
+    case SpecialKey::None:
+        break;
+    }
+    host.setRecordUndo(true);
+    if (a.recolorLength > 0) {
+        host.select(caret - 1, a.recolorLength);
+        ed.setSelColor(host.colorSlot(a.recolorSlot));
+        host.select(caret, 0);
+    }
+    if (a.typingSlot) {
+        const ColorValue color = host.colorSlot(*a.typingSlot);
+        // Over a selection the key replaces it: only what it inserts takes
+        // the colour, the text about to go is not recoloured.
+        if (host.selLength() > 0)
+            doc.setNextEditColor(color);
+        else
+            ed.setSelColor(color);
+    }
+    if (!a.insert.isEmpty()) {
+        doc.setNextEditColor(host.colorSlot(a.insertSlot));
+        ed.setSelText(a.insert);
+    }
+    if (!a.typeNow.isEmpty())
+        ed.typeNow(a.typeNow);
+    if (a.caretMove != 0)
+        host.select(host.selStart() + a.caretMove, 0);
+    if (a.inNotation)
+        host.setInNotation(*a.inNotation);
+    if (a.cancel)
+        key.drop = true;
+    if (a.queuedSpaces > 0)
+        ed.typeQueued(QString(a.queuedSpaces, QLatin1Char(' ')));
+    host.markChanged();
+}
+
+void InsertString(TypingHost& host, const QString& s, int slot)
+{
+    host.select(host.selStart(), 0);
+    host.surface().setSelColor(host.colorSlot(slot));
+    host.surface().setSelText(s);
+}
+
+} // namespace zarn

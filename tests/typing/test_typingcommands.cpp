@@ -1,0 +1,145 @@
+// Keys typed into the main window's editor: colours as the script is typed,
+// completions, Tab, the undo key and InsertString.
+#include "app/frmmain.h"
+#include "app/menucommands.h"
+#include "document/scriptdocument.h"
+#include "fakehost.h"
+#include "platform/richsurface.h"
+#include "scriptedprompter.h"
+#include "tempdir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zarn;
+
+namespace {
+
+class Typing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Help"));
+        dir.write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
+        w = std::make_unique<frmMain>(StartupOptions { dir.path(), {} });
+        w->show();
+        for (int k = 0; k < 8; ++k)
+            colors[size_t(k)] = w->colorSlot(k);
+        w->editor().setFocus();
+    }
+    void type(const QString& keys)
+    {
+        QTest::keyClicks(&w->editor(), keys);
+        QApplication::processEvents(); // queued keys
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(&w->editor(), k, m);
+        QApplication::processEvents();
+    }
+    void setAutoComplete(bool on)
+    {
+        QAction* a = w->menus().items().mnuAutoCompleteBracers;
+        if (a->isChecked() != on)
+            a->trigger();
+    }
+    std::string painted() const
+    {
+        std::string out;
+        for (int s : zarntest::paintedSlots(w->document(), colors))
+            out += s < 0 ? '.' : char('0' + s);
+        return out;
+    }
+
+    zarntest::TempDir dir;
+    ScriptedPrompter prompter;
+    std::unique_ptr<frmMain> w;
+    std::array<ColorValue, 8> colors {};
+};
+
+TEST_F(Typing, AScriptIsColouredAsItIsTyped)
+{
+    setAutoComplete(false);
+    type(QStringLiteral("/action {x} {$y;@Len(%0)}"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/action {x} {$y;@Len(%0)}"));
+    EXPECT_EQ(painted(), "1111111040404334222227724");
+    EXPECT_TRUE(w->documentChanged());
+}
+
+TEST_F(Typing, CompletionsLeaveTheCaretBetweenThePair)
+{
+    type(QStringLiteral(" {"));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {}"));
+    EXPECT_EQ(w->editor().selStart(), 2);
+    type(QStringLiteral("x ("));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {x ()}"));
+    EXPECT_EQ(w->editor().selStart(), 5);
+    // Over a selection the pair replaces it; at the very start nothing
+    // completes.
+    w->editor().select(1, 2);
+    type(QStringLiteral("{"));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {} ()}"));
+    EXPECT_EQ(w->editor().selStart(), 2);
+    EXPECT_EQ(painted().substr(1, 2), "44");
+    w->editor().select(0, 1);
+    type(QStringLiteral("{"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("{{} ()}"));
+    EXPECT_EQ(w->editor().selStart(), 1);
+}
+
+// Tab types its spaces one by one, each a key of its own for the undo
+// history; three undos take them back, and the history goes no further.
+TEST_F(Typing, TabGivesSpacesAndUndoStepsBackThem)
+{
+    type(QStringLiteral("a"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a   "));
+    EXPECT_EQ(w->undoRing().entry(1, w->document().rawText()), QStringLiteral("a   "));
+    EXPECT_EQ(w->undoRing().entry(4, w->document().rawText()), QStringLiteral("a"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a  "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a")) << "an empty text is no entry to go back to";
+    EXPECT_TRUE(w->documentChanged());
+}
+
+// An undo puts back only the difference: the colours of the rest stay.
+TEST_F(Typing, UndoKeepsTheColoursOfWhatItDoesNotTouch)
+{
+    setAutoComplete(false);
+    type(QStringLiteral("/x {y}"));
+    const std::string before = painted();
+    type(QStringLiteral("z"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("/x {y}"));
+    EXPECT_EQ(painted(), before);
+}
+
+TEST_F(Typing, EscapeGoesToThePreviousBracer)
+{
+    w->document().setText(QStringLiteral("{a} b"));
+    w->editor().setSelStart(5);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->document().text(), QStringLiteral("{a} b")) << "inserts nothing";
+    EXPECT_EQ(w->editor().selStart(), 2);
+}
+
+TEST_F(Typing, InsertStringGoesBeforeTheSelectionInItsSlot)
+{
+    w->document().setText(QStringLiteral("abcd"));
+    w->editor().select(1, 2);
+    w->InsertString(QStringLiteral("@Len("), 2);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a@Len(bcd"));
+    EXPECT_EQ(w->editor().selStart(), 6);
+    EXPECT_EQ(w->editor().selLength(), 0);
+    EXPECT_EQ(painted().substr(1, 5), "22222");
+}
+
+} // namespace
