@@ -14,6 +14,7 @@
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "settings/modload.h"
+#include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
 
 #include <QAction>
@@ -92,7 +93,7 @@ void frmMain::buildLayout()
             m_menus->items().mnuWordWrap->trigger();
     });
     connect(rtfMain, &RichSurface::KeyDown, this,
-        [this](KeyDownArgs& k) { handleBracerKey(static_cast<BracerHost&>(*this), k); });
+        [this](KeyDownArgs& k) { handleKeyDown(static_cast<TypingHost&>(*this), k); });
     connect(rtfMain, &RichSurface::KeyPress, this,
         [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
     rtfMain->installEventFilter(this);
@@ -124,6 +125,8 @@ void frmMain::installCommands()
     });
     r.registerCommand(QStringLiteral("mnuAutoCompleteBracers"), [this] { updateTogglePanels(); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
+    installEditCommands();
+    installTabCommands(r, static_cast<TabsHost&>(*this));
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));

@@ -5,6 +5,7 @@
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
+#include "typing/tabshost.h"
 #include "typing/typinghost.h"
 #include "document/colorvalue.h"
 #include "platform/commondialog.h"
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -40,7 +42,8 @@ class frmMain : public QMainWindow,
                 private ColorizerHost,
                 private BracerHost,
                 private CompilerHost,
-                private TypingHost {
+                private TypingHost,
+                private TabsHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -84,6 +87,11 @@ public:
     bool mnuSaveAs_Click(); // true when the document was written
     void mnuRecentFiles_Click(int index);
     void mnuHelp_Click();
+    // Edit commands.
+    void mnuCutCopyPaste_Click(int index); // 1 Cut, 2 Copy, 3 Paste, 4 Select All
+    void mnuFont_Click();
+    void mnuSetBookMark_Click();
+    void mnuGoToBookmark_Click();
     // The unsaved-work question; true when the caller may go on.
     bool askUnsavedWork();
     static bool isRichTextName(const QString& name);
@@ -124,12 +132,20 @@ private:
     void setInNotation(bool on) override { sInNotation = on; }
     void setRecordUndo(bool on) override { bRecordUndo = on; }
     void undo() override;
+    void editCommand(int index) override { mnuCutCopyPaste_Click(index); }
+    void newDocument() override { mnuNew_Click(); }
+    // TabsHost
+    void fncSetTabs(int n) override { nTabWidth = std::clamp(n, 0, 255); }
+    void setCommandCharacter(const QString& c) override { sCommandCharacter = c; }
     void matchBracer() override;
     void findNextBracer(int direction) override;
 
     void Form_Load(const StartupOptions& options);
     void buildLayout();
     void installCommands();
+    void installEditCommands();
+    void markFormatted();
+    void toggleAttribute(std::optional<bool> (RichSurface::*get)() const, void (RichSurface::*set)(bool));
     void layoutClient();
     void checkHelpFile();
     void loadSettingsFile();
@@ -157,6 +173,7 @@ private:
     QString sCommandCharacter;
     bool sInNotation = false;
     int nTabWidth = 3;
+    int nBookmark = 0; // an offset, of any size
     UndoRing vUndoRing;
     bool bRecordUndo = false;
     std::array<ColorValue, 8> nColorArray {};

@@ -167,21 +167,6 @@ void mnuSelTxtBracerCheck_Click(BracerHost& host)
     showSummary(host, q, counts);
 }
 
-void handleBracerKey(BracerHost& host, KeyDownArgs& k)
-{
-    if (!(k.modifiers & Qt::ControlModifier) || (k.modifiers & (Qt::AltModifier | Qt::ShiftModifier)))
-        return;
-    if (k.key == Qt::Key_Backslash)
-        mnuMatchBracers_Click(host);
-    else if (k.key == Qt::Key_BracketLeft)
-        mnuFindBracer_Click(host, 0);
-    else if (k.key == Qt::Key_BracketRight)
-        mnuFindBracer_Click(host, 1);
-    else
-        return;
-    k.drop = true;
-}
-
 void installBracerCommands(CommandRegistry& registry, BracerHost& host)
 {
     registry.registerCommand(QStringLiteral("mnuFindBracer0"), [&host] { mnuFindBracer_Click(host, 0); });

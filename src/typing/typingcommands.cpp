@@ -7,6 +7,43 @@
 
 namespace zarn {
 
+void handleKeyDown(TypingHost& host, KeyDownArgs& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers & ~Qt::KeypadModifier;
+    int command = 0;
+    if (mods == Qt::ControlModifier) {
+        switch (key.key) {
+        case Qt::Key_X:
+            command = 1;
+            break;
+        case Qt::Key_C:
+        case Qt::Key_Insert:
+            command = 2;
+            break;
+        case Qt::Key_V:
+            command = 3;
+            break;
+        case Qt::Key_A:
+            command = 4;
+            break;
+        case Qt::Key_N:
+            key.drop = true;
+            host.newDocument();
+            return;
+        default:
+            return;
+        }
+    } else if (mods == Qt::ShiftModifier && key.key == Qt::Key_Delete) {
+        command = 1;
+    } else if (mods == Qt::ShiftModifier && key.key == Qt::Key_Insert) {
+        command = 3;
+    } else {
+        return;
+    }
+    key.drop = true;
+    host.editCommand(command);
+}
+
 void handleKeyPress(TypingHost& host, KeyPressArgs& key)
 {
     using namespace typing;
@@ -66,6 +103,7 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
     if (!a.insert.isEmpty()) {
         doc.setNextEditColor(host.colorSlot(a.insertSlot));
         ed.setSelText(a.insert);
+        host.markChanged();
     }
     if (!a.typeNow.isEmpty())
         ed.typeNow(a.typeNow);
@@ -77,7 +115,8 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
         key.drop = true;
     if (a.queuedSpaces > 0)
         ed.typeQueued(QString(a.queuedSpaces, QLatin1Char(' ')));
-    host.markChanged();
+    // The key's own edit marks the document changed when it changes the
+    // text; one that changes nothing (Backspace at the start) does not.
 }
 
 void InsertString(TypingHost& host, const QString& s, int slot)

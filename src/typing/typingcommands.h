@@ -5,7 +5,13 @@
 namespace zarn {
 
 class TypingHost;
+struct KeyDownArgs;
 struct KeyPressArgs;
+
+// Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A and Ctrl+N (Ctrl alone held), and the
+// Shift+Delete, Ctrl+Insert and Shift+Insert clipboard keys, to their
+// commands.
+void handleKeyDown(TypingHost& host, KeyDownArgs& key);
 
 // Every key typed into the editor: colours as the script is typed,
 // completes bracers, turns Tab into spaces, and runs the undo and bracer

@@ -25,6 +25,8 @@ public:
     virtual void undo() = 0;
     virtual void matchBracer() = 0;
     virtual void findNextBracer(int direction) = 0; // 1 forward, 0 reverse
+    virtual void editCommand(int index) = 0; // 1 Cut, 2 Copy, 3 Paste, 4 Select All
+    virtual void newDocument() = 0;
 };
 
 } // namespace zarn

@@ -470,7 +470,14 @@ QStringList registeredItems()
     QStringList names = registry.names;
     names << QStringLiteral("mnuNew") << QStringLiteral("mnuOpen") << QStringLiteral("mnuSaveIt")
           << QStringLiteral("mnuSaveAs") << QStringLiteral("mnuExit") << QStringLiteral("mnuWordWrap")
-          << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp");
+          << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp") << QStringLiteral("mnuBold")
+          << QStringLiteral("mnuItalic") << QStringLiteral("mnuUnderline") << QStringLiteral("mnuFont")
+          << QStringLiteral("mnuSetBookMark") << QStringLiteral("mnuGoToBookmark")
+          << QStringLiteral("mnuPopUpCut") << QStringLiteral("mnuPopUpCopy") << QStringLiteral("mnuPopUpPaste")
+          << QStringLiteral("mnuPopUpSetBookmark") << QStringLiteral("mnuPopUpGotoBookmark")
+          << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter");
+    for (int i = 1; i <= 4; ++i)
+        names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)
         names << QStringLiteral("mnuRecentFiles%1").arg(i);
     return names;
@@ -596,7 +603,7 @@ TEST_F(MainWindowTest, FileAndToolsMenusReadAsDesigned)
         (QStringList { "-", "Find Next Bracer (reverse)     Ctrl+[", "Find Next Bracer (forward)     Ctrl+]",
             "Find Matching Bracer              Ctrl+\\", "Show Active Progress (slower)",
             "Selected Text Bracer Check", "-", "Add Notes to Compiled Output", "Add Cr/Lf Between Commands",
-            "Compile \"ZarnSC\" style Script", "-" }));
+            "Compile \"ZarnSC\" style Script", "-", "Set Bookmark", "GoTo Bookmark" }));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsStandInTableOrderAndTriggerTheirItems)

@@ -113,46 +113,32 @@ TEST_F(BracerCommandTest, CaretBeforeNoBracerShowsTheHelpWithItsHappyCursor)
     EXPECT_EQ(shown.mid(host.viewer->caret, 6), QStringLiteral("{yuck}"));
 }
 
-// The menu items and the editor's keys, over a text with a break.
-TEST_F(BracerCommandTest, StepAndMatchFromItemsAndKeys)
+// The menu items (the editor's keys run the same commands), over a text
+// with a break.
+TEST_F(BracerCommandTest, StepAndMatchFromItems)
 {
     struct Case {
         const char* name;
         int caret;
-        const char* item; // nullptr: the key below
-        int key;
-        Qt::KeyboardModifiers modifiers;
+        const char* item;
         int start; // the selection after
         int length;
-        bool dropped;
     };
-    const auto ctrl = Qt::ControlModifier;
     const Case cases[] = {
-        { "forward item", 0, "mnuFindBracer1", 0, {}, 3, 1, false },
-        { "reverse item", 5, "mnuFindBracer0", 0, {}, 3, 1, false },
-        { "forward key", 0, nullptr, Qt::Key_BracketRight, ctrl, 3, 1, true },
-        { "forward skips the bracer after the caret", 3, nullptr, Qt::Key_BracketRight, ctrl, 5, 1, true },
-        { "match key", 3, nullptr, Qt::Key_Backslash, ctrl, 5, 1, true },
-        { "reverse key", 5, nullptr, Qt::Key_BracketLeft, ctrl, 3, 1, true },
-        { "reverse finds nothing", 3, nullptr, Qt::Key_BracketLeft, ctrl, 3, 0, true },
-        { "forward finds nothing", 5, nullptr, Qt::Key_BracketRight, ctrl, 5, 0, true },
-        { "with Shift", 0, nullptr, Qt::Key_BracketRight, ctrl | Qt::ShiftModifier, 0, 0, false },
-        { "with Alt", 3, nullptr, Qt::Key_Backslash, ctrl | Qt::AltModifier, 3, 0, false },
-        { "without Ctrl", 0, nullptr, Qt::Key_BracketRight, {}, 0, 0, false },
-        { "another Ctrl key", 0, nullptr, Qt::Key_A, ctrl, 0, 0, false },
+        { "forward", 0, "mnuFindBracer1", 3, 1 },
+        { "forward skips the bracer after the caret", 3, "mnuFindBracer1", 5, 1 },
+        { "forward finds nothing", 5, "mnuFindBracer1", 5, 0 },
+        { "reverse", 5, "mnuFindBracer0", 3, 1 },
+        { "reverse finds nothing", 3, "mnuFindBracer0", 3, 0 },
+        { "match", 3, "mnuMatchBracers", 5, 1 },
     };
     host.doc.setText(QStringLiteral("a\r\n{b}c"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.select(c.caret, 0);
-        KeyDownArgs k { c.key, c.modifiers, {}, false };
-        if (c.item)
-            ASSERT_TRUE(registry.run(QString::fromLatin1(c.item)));
-        else
-            handleBracerKey(host, k);
+        ASSERT_TRUE(registry.run(QString::fromLatin1(c.item)));
         EXPECT_EQ(host.start, c.start);
         EXPECT_EQ(host.length, c.length);
-        EXPECT_EQ(k.drop, c.dropped);
     }
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(host.doc.text(), QStringLiteral("a\r\n{b}c"));

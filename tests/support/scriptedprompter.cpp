@@ -47,7 +47,7 @@ void ScriptedPrompter::reset()
 
 MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const QString& title)
 {
-    m_records.append({ Record::Kind::Message, prompt, style, title, {}, 0 });
+    m_records.append({ Record::Kind::Message, prompt, style, title, {}, {}, 0 });
     if (m_messages.empty()) {
         switch (style) {
         case MsgStyle::Ok:
@@ -64,19 +64,19 @@ MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const
 
 std::optional<FileDialogAnswer> ScriptedPrompter::fileDialog(const FileDialogRequest& request)
 {
-    m_records.append({ Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, 0 });
+    m_records.append({ Record::Kind::FileDialog, {}, MsgStyle::Ok, {}, request, {}, 0 });
     return takeFront(m_files);
 }
 
-std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice&)
+std::optional<FontChoice> ScriptedPrompter::chooseFont(const FontChoice& preset)
 {
-    m_records.append({ Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, 0 });
+    m_records.append({ Record::Kind::Font, {}, MsgStyle::Ok, {}, {}, preset, 0 });
     return takeFront(m_fonts);
 }
 
 std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
 {
-    m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, preset });
+    m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, {}, preset });
     return takeFront(m_colors);
 }
 

@@ -20,6 +20,7 @@ public:
         MsgStyle style = MsgStyle::Ok;
         QString title;
         FileDialogRequest file;
+        FontChoice font; // what the font dialog started from
         ColorValue color = 0;
     };
 

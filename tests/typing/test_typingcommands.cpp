@@ -6,11 +6,15 @@
 #include "fakehost.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
+#include "typing/dlgcmdchar.h"
+#include "typing/dlgsettabs.h"
 #include "tempdir.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -140,6 +144,35 @@ TEST_F(Typing, InsertStringGoesBeforeTheSelectionInItsSlot)
     EXPECT_EQ(w->editor().selStart(), 6);
     EXPECT_EQ(w->editor().selLength(), 0);
     EXPECT_EQ(painted().substr(1, 5), "22222");
+}
+
+// The Options menu's two dialogs reach what the next keys do.
+TEST_F(Typing, TabWidthAndCommandCharacterFromTheirDialogs)
+{
+    w->menus().action(QStringLiteral("mnuSetTabs"))->trigger();
+    auto* tabs = w->findChild<dlgSetTabs*>(QStringLiteral("dlgSetTabs"));
+    ASSERT_TRUE(tabs);
+    tabs->cmbSetTabs()->setEditText(QStringLiteral("8"));
+    tabs->OKButton_Click();
+    EXPECT_EQ(w->tabWidth(), 8);
+    w->editor().setFocus();
+    type(QStringLiteral("a"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a") + QString(8, QLatin1Char(' ')));
+
+    w->menus().action(QStringLiteral("mnuSetCommandCharacter"))->trigger();
+    auto* cmd = w->findChild<dlgCmdChar*>(QStringLiteral("dlgCmdChar"));
+    ASSERT_TRUE(cmd);
+    cmd->txtInput()->selectAll();
+    QTest::keyClicks(cmd->txtInput(), QStringLiteral("#"));
+    prompter.answer(MsgAnswer::Ok);
+    cmd->btnSave_Click();
+    EXPECT_EQ(w->commandCharacter(), QStringLiteral("#"));
+    w->document().setText(QString());
+    w->editor().setFocus();
+    setAutoComplete(false);
+    type(QStringLiteral("#a /b"));
+    EXPECT_EQ(painted(), "11000");
 }
 
 } // namespace

@@ -1,0 +1,192 @@
+// The Edit menu's clipboard and format commands, their keys in the editor,
+// Font, and the bookmark.
+#include "app/frmmain.h"
+#include "app/menucommands.h"
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
+#include "scriptedprompter.h"
+#include "tempdir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zarn;
+
+namespace {
+
+class EditCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Help"));
+        dir.write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
+        w = std::make_unique<frmMain>(StartupOptions { dir.path(), {} });
+        w->show();
+        w->editor().setFocus();
+        clipboard()->setText(QStringLiteral("kept"));
+    }
+    static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+    void run(const char* item) { w->menus().action(QString::fromLatin1(item))->trigger(); }
+    void setText(const QString& text)
+    {
+        w->document().setText(text);
+        ASSERT_FALSE(w->documentChanged());
+    }
+
+    zarntest::TempDir dir;
+    ScriptedPrompter prompter;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_F(EditCommands, ClipboardCommandsWithAndWithoutASelection)
+{
+    setText(QStringLiteral("one\r\ntwo"));
+    run("mnuCutCopyPaste2");
+    run("mnuCutCopyPaste1");
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("kept")) << "nothing selected: the clipboard stays";
+    EXPECT_FALSE(w->documentChanged());
+
+    w->editor().select(1, 5);
+    run("mnuCutCopyPaste2");
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("ne\nt")) << "LF breaks for other programs";
+    EXPECT_FALSE(w->documentChanged());
+    run("mnuCutCopyPaste1");
+    EXPECT_EQ(w->document().text(), QStringLiteral("owo"));
+    EXPECT_TRUE(w->documentChanged());
+
+    clipboard()->setText(QStringLiteral("a\rb\r\nc"));
+    w->editor().setSelStart(1);
+    run("mnuCutCopyPaste3");
+    EXPECT_EQ(w->document().text(), QStringLiteral("oa\r\nb\r\ncwo")) << "any break pastes as one";
+    EXPECT_EQ(w->editor().selStart(), 8);
+
+    clipboard()->clear();
+    w->editor().select(0, 2);
+    run("mnuCutCopyPaste3");
+    EXPECT_EQ(w->document().text(), QStringLiteral("\r\nb\r\ncwo")) << "no text: the selection goes";
+
+    run("mnuCutCopyPaste4");
+    EXPECT_EQ(w->editor().selLength(), w->document().length());
+    w->document().setText(QString());
+    run("mnuCutCopyPaste4");
+    EXPECT_EQ(w->editor().selLength(), 0);
+}
+
+// Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A typed in the editor run the commands
+// once, and so do the desktop's Shift+Delete, Ctrl+Insert and Shift+Insert;
+// Ctrl+Shift+V is not Paste.
+TEST_F(EditCommands, ClipboardKeysInTheEditorRunTheCommands)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("abcdef"));
+    ed.select(0, 2);
+    QTest::keyClick(&ed, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("ab"));
+    ed.select(2, 2);
+    QTest::keyClick(&ed, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abef"));
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("cd"));
+    QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcdef")) << "pasted once";
+    QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcdef"));
+    QTest::keyClick(&ed, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(ed.selLength(), 6);
+    ed.select(0, 1);
+    QTest::keyClick(&ed, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("a"));
+    QTest::keyClick(&ed, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("bcdef"));
+    QTest::keyClick(&ed, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcdef"));
+}
+
+// A key that changes nothing leaves the document unchanged; one reaching no
+// rule of the key handler (Delete) still marks it.
+TEST_F(EditCommands, OnlyKeysThatChangeTheTextMarkTheDocument)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("ab"));
+    ed.setSelStart(0);
+    QTest::keyClick(&ed, Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->documentChanged());
+    QTest::keyClick(&ed, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(w->document().text(), QStringLiteral("b"));
+    EXPECT_TRUE(w->documentChanged());
+}
+
+TEST_F(EditCommands, BoldOverAMixedSelectionThenBack)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("abcd"));
+    ed.select(0, 2);
+    run("mnuBold");
+    ed.select(0, 4);
+    EXPECT_EQ(ed.selBold(), std::nullopt);
+    run("mnuBold");
+    EXPECT_EQ(ed.selBold(), true) << "mixed counts as off";
+    run("mnuBold");
+    EXPECT_EQ(ed.selBold(), false);
+    EXPECT_TRUE(w->documentChanged()) << "an unnamed document may yet be saved as rich text";
+}
+
+TEST_F(EditCommands, FormattingANamedPlainTextDocumentIsNoChange)
+{
+    const QString path = dir.write(QStringLiteral("s.txt"), "abcd");
+    w = std::make_unique<frmMain>(StartupOptions { dir.path(), { path } });
+    w->editor().select(0, 2);
+    run("mnuItalic");
+    EXPECT_EQ(w->editor().selItalic(), true);
+    EXPECT_FALSE(w->documentChanged());
+}
+
+TEST_F(EditCommands, FontStartsFromTheFirstCharacterAndCancelChangesNothing)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("abcd"));
+    ed.select(0, 2);
+    ed.setSelFontSize(20);
+    ed.select(2, 2);
+    ed.setSelFontSize(9);
+    ed.select(0, 4);
+    prompter.answerFont(std::nullopt);
+    run("mnuFont");
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_EQ(prompter.records()[0].font.size, 20) << "the first selected character's";
+    ed.select(0, 4);
+    EXPECT_EQ(ed.selFontSize(), std::nullopt) << "a cancel leaves the mix";
+    prompter.answerFont(FontChoice { QStringLiteral("DejaVu Serif"), 14, true, false });
+    run("mnuFont");
+    EXPECT_EQ(ed.selFontSize(), 14.0);
+    EXPECT_EQ(ed.selFontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(ed.selBold(), true);
+}
+
+TEST_F(EditCommands, BookmarkHoldsAnyOffsetAndIsKeptAcrossDocuments)
+{
+    RichSurface& ed = w->editor();
+    w->mnuGoToBookmark_Click();
+    EXPECT_EQ(ed.selStart(), 0) << "before any Set Bookmark";
+    setText(QString(40000, QLatin1Char('x')));
+    ed.select(35000, 10);
+    prompter.answer(MsgAnswer::Ok);
+    run("mnuSetBookMark");
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_EQ(prompter.records()[0].prompt, QStringLiteral("Bookmark set at current cursor location"));
+    EXPECT_EQ(prompter.records()[0].title, QStringLiteral("Bookmark"));
+    ed.setSelStart(0);
+    run("mnuGoToBookmark");
+    EXPECT_EQ(ed.selStart(), 35000) << "past 32767";
+    setText(QStringLiteral("short"));
+    run("mnuPopUpGotoBookmark");
+    EXPECT_EQ(ed.selStart(), 5) << "the new text is shorter: its end";
+}
+
+} // namespace
