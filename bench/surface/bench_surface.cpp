@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -493,6 +494,90 @@ void BM_PageDownColoured10MB(benchmark::State& state)
     });
 }
 BENCHMARK(BM_PageDownColoured10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- typing ---------------------------------------------------------------
+
+// Each key of a typed pair (a key and its Backspace, events processed) timed
+// on its own, ours and the bare widget with the same colours alternating:
+// the median and the 99th percentile of each, in microseconds.
+void BM_TypingPercentiles(benchmark::State& state)
+{
+    const qsizetype size = state.range(0) * kMB;
+    constexpr int kPairs = 400;
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        ProgramDir dir;
+        zarn::ScriptedPrompter prompter;
+        zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(size) } });
+        main.ColorizeIt(1, main.document().length());
+        auto base = colouredBare(size);
+        showAtMiddle(main.editor(), &main, QSize(800, 600));
+        showAtMiddle(*base, base.get(), main.editor().size());
+        using Clock = std::chrono::steady_clock;
+        auto pair = [](QPlainTextEdit& w) {
+            const auto t0 = Clock::now();
+            QTest::keyClick(&w, Qt::Key_A);
+            QTest::keyClick(&w, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+            return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (QPlainTextEdit* w : { static_cast<QPlainTextEdit*>(&main.editor()), base.get() }) {
+                focusOn(*w, w == base.get() ? static_cast<QWidget*>(base.get()) : &main);
+                for (int i = 0; i < kPairs / 2; ++i)
+                    (w == base.get() ? bare : ours).push_back(pair(*w));
+            }
+        }
+        state.SetIterationTime(zarnbench::median(ours) / 1e6);
+    }
+    auto p99 = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+    };
+    state.counters["ours_us"] = zarnbench::median(ours);
+    state.counters["baseline_us"] = zarnbench::median(bare);
+    state.counters["ratio"] = zarnbench::median(ours) / zarnbench::median(bare);
+    state.counters["ours_p99_us"] = p99(ours);
+    state.counters["baseline_p99_us"] = p99(bare);
+    state.counters["p99_ratio"] = p99(ours) / p99(bare);
+}
+BENCHMARK(BM_TypingPercentiles)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Ctrl+Z taking back one key in a coloured 10 MB script; and what the undo
+// history holds after 1,000 keys.
+void BM_UndoStepColoured10MB(benchmark::State& state)
+{
+    ProgramDir dir;
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main(zarn::StartupOptions { dir.path(), { scriptFile(10 * kMB) } });
+    main.ColorizeIt(1, main.document().length());
+    showAtMiddle(main.editor(), &main, QSize(800, 600));
+    focusOn(main.editor(), &main);
+    for (int i = 0; i < 500; ++i) {
+        QTest::keyClick(&main.editor(), Qt::Key_A);
+        QTest::keyClick(&main.editor(), Qt::Key_Backspace);
+    }
+    QCoreApplication::processEvents();
+    const double ringKiB = double(main.undoRing().memoryBytes()) / 1024;
+    std::vector<double> undos;
+    for (auto _ : state) {
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(&main.editor(), Qt::Key_B);
+            QCoreApplication::processEvents();
+            const auto t0 = std::chrono::steady_clock::now();
+            QTest::keyClick(&main.editor(), Qt::Key_Z, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            undos.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.SetIterationTime(zarnbench::median(undos) / 1e3);
+    }
+    state.counters["undo_ms"] = zarnbench::median(undos);
+    state.counters["goal_ms"] = 20;
+    state.counters["ring_after_1000_keys_KiB"] = ringKiB;
+    state.counters["ring_goal_KiB"] = 2048;
+}
+BENCHMARK(BM_UndoStepColoured10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- rich text ----------------------------------------------------------------
 

@@ -75,6 +75,20 @@ void UndoRing::shiftUp()
         last.text = fourth.text;
 }
 
+size_t UndoRing::memoryBytes() const
+{
+    auto edits = [](const EditList& list) {
+        size_t n = list.capacity() * sizeof(TextEdit);
+        for (const TextEdit& e : list)
+            n += size_t(e.removed.capacity()) * sizeof(QChar);
+        return n;
+    };
+    size_t total = edits(m_sinceEntry1);
+    for (const Slot& s : m_slots)
+        total += size_t(s.text.capacity()) * sizeof(QChar) + edits(s.toNewer);
+    return total;
+}
+
 void UndoRing::clear()
 {
     m_slots = {};

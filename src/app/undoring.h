@@ -29,6 +29,8 @@ public:
     // passing it to track(); then shiftUp(). Shifting first and restoring
     // the text read beforehand gives the same history.
     void shiftUp();
+    // What the entries hold, in bytes (texts and edits), for the memory figure.
+    size_t memoryBytes() const;
     void clear();
 
 private:
