@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QInputMethodEvent>
+#include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,6 +122,30 @@ TEST_F(EditCommands, OnlyKeysThatChangeTheTextMarkTheDocument)
     QApplication::processEvents();
     EXPECT_EQ(w->document().text(), QStringLiteral("b"));
     EXPECT_TRUE(w->documentChanged());
+
+    // Keys and input that reach no rule of the key handler.
+    const std::function<void(RichSurface&)> edits[] = {
+        [](RichSurface& e) { QTest::keyClick(&e, Qt::Key_Backspace, Qt::ControlModifier); },
+        [](RichSurface& e) { QTest::keyClick(&e, Qt::Key_Delete, Qt::ControlModifier); },
+        [](RichSurface& e) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("é"));
+            QApplication::sendEvent(&e, &commit);
+        },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        w = std::make_unique<frmMain>(StartupOptions { dir.path(), {} }); // unchanged again
+        w->show();
+        w->document().setText(QStringLiteral("one two"));
+        ASSERT_FALSE(w->documentChanged());
+        RichSurface& fresh = w->editor();
+        fresh.setFocus();
+        fresh.setSelStart(3);
+        edits[i](fresh);
+        QApplication::processEvents();
+        EXPECT_NE(w->document().text(), QStringLiteral("one two")) << i;
+        EXPECT_TRUE(w->documentChanged()) << i;
+    }
 }
 
 TEST_F(EditCommands, BoldOverAMixedSelectionThenBack)

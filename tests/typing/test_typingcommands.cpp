@@ -114,6 +114,40 @@ TEST_F(Typing, TabGivesSpacesAndUndoStepsBackThem)
     EXPECT_TRUE(w->documentChanged());
 }
 
+// Keys typed for the user are keys of their own, in order: a completed "("
+// records two states, and a key typed before Tab's spaces are through
+// comes after them.
+TEST_F(Typing, SimulatedKeysAreKeysOfTheirOwnInOrder)
+{
+    type(QStringLiteral(" ("));
+    const QString raw = w->document().rawText();
+    EXPECT_EQ(w->undoRing().entry(1, raw), QStringLiteral(" ()"));
+    EXPECT_EQ(w->undoRing().entry(2, raw), QStringLiteral(" )"));
+    EXPECT_EQ(w->undoRing().entry(3, raw), QStringLiteral(" "));
+
+    w->document().setText(QString());
+    QTest::keyClick(&w->editor(), Qt::Key_Tab);
+    QTest::keyClick(&w->editor(), Qt::Key_X); // before the queued spaces are typed
+    QApplication::processEvents();
+    EXPECT_EQ(w->document().text(), QStringLiteral("   x"));
+}
+
+// Undo brings back text and so changes the document, even right after an
+// Open, where the text it brings back is the previous document's.
+TEST_F(Typing, AnUndoMarksTheDocumentChanged)
+{
+    type(QStringLiteral("ab"));
+    const QString path = dir.write(QStringLiteral("s.txt"), "opened");
+    prompter.answer(MsgAnswer::No); // do not save "ab"
+    prompter.answerFile(FileDialogAnswer { path, 1 });
+    w->mnuOpen_Click();
+    ASSERT_EQ(w->document().text(), QStringLiteral("opened"));
+    ASSERT_FALSE(w->documentChanged());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(w->document().text(), QStringLiteral("opened"));
+    EXPECT_TRUE(w->documentChanged());
+}
+
 // An undo puts back only the difference: the colours of the rest stay.
 TEST_F(Typing, UndoKeepsTheColoursOfWhatItDoesNotTouch)
 {
