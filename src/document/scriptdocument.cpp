@@ -3,6 +3,7 @@
 #include "document/charformat.h"
 #include "document/filestore.h"
 #include "document/rtfcodec.h"
+#include "document/textmatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMetaObject>
@@ -873,10 +874,10 @@ int ScriptDocument::find(const QString& what, int start, int end, int options) c
     start = std::max(start, 0);
     if (what.isEmpty() || start >= end)
         return -1;
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool matchCase = options & MatchCase;
     const int n = int(what.size());
-    for (qsizetype at = t.indexOf(what, start, cs); at >= 0 && at + n <= end;
-         at = t.indexOf(what, at + 1, cs)) {
+    for (qsizetype at = textmatch::indexOf(t, what, start, matchCase); at >= 0 && at + n <= end;
+         at = textmatch::indexOf(t, what, at + 1, matchCase)) {
         if (options & WholeWord) {
             const bool before = at > 0 && isWordChar(t[at - 1]);
             const bool after = at + n < len && isWordChar(t[at + n]);

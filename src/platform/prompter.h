@@ -49,6 +49,8 @@ public:
     virtual std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) = 0;
     virtual std::optional<ColorValue> chooseColor(ColorValue preset) = 0;
+    // The system beep: something the user asked for is not there.
+    virtual void beep() = 0;
 };
 
 // The installed prompter; never null once the program or a test set one.

@@ -2,6 +2,7 @@
 
 #include "document/charformat.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -135,6 +136,11 @@ std::optional<ColorValue> QtPrompter::chooseColor(ColorValue preset)
     if (!c.isValid())
         return std::nullopt;
     return toColorValue(c);
+}
+
+void QtPrompter::beep()
+{
+    QApplication::beep();
 }
 
 } // namespace zarn

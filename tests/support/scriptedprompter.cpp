@@ -1,5 +1,7 @@
 #include "scriptedprompter.h"
 
+#include <algorithm>
+
 namespace zarn {
 
 namespace {
@@ -78,6 +80,17 @@ std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
 {
     m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, {}, preset });
     return takeFront(m_colors);
+}
+
+void ScriptedPrompter::beep()
+{
+    m_records.append({ Record::Kind::Beep, {}, MsgStyle::Ok, {}, {}, {}, 0 });
+}
+
+int ScriptedPrompter::beeps() const
+{
+    return int(std::count_if(
+        m_records.begin(), m_records.end(), [](const Record& r) { return r.kind == Record::Kind::Beep; }));
 }
 
 } // namespace zarn

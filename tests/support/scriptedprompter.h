@@ -15,7 +15,7 @@ namespace zarn {
 class ScriptedPrompter : public Prompter {
 public:
     struct Record {
-        enum class Kind { Message, FileDialog, Font, Color } kind;
+        enum class Kind { Message, FileDialog, Font, Color, Beep } kind;
         QString prompt;
         MsgStyle style = MsgStyle::Ok;
         QString title;
@@ -42,6 +42,8 @@ public:
     std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> chooseFont(const FontChoice& preset) override;
     std::optional<ColorValue> chooseColor(ColorValue preset) override;
+    void beep() override;
+    int beeps() const;
 
 private:
     Prompter* m_previous = nullptr;

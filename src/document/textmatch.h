@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QChar>
+#include <QStringView>
+#include <algorithm>
+
+// The one case rule of Find, Replace and the finder: two texts match
+// ignoring case when each code point's QChar::toLower is equal. Full lower
+// casing or case folding can change a text's length, or match final sigma
+// with sigma.
+namespace zarn::textmatch {
+
+// The code point at `i` and how many UTF-16 units it takes.
+inline char32_t codePointAt(QStringView s, qsizetype i, int* units)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    }
+    *units = 1;
+    return c.unicode();
+}
+
+// Whether `what` stands at `at` in `text`.
+inline bool matchesAt(QStringView text, qsizetype at, QStringView what, bool matchCase)
+{
+    if (at < 0 || at + what.size() > text.size())
+        return false;
+    if (matchCase)
+        return text.mid(at, what.size()) == what;
+    for (qsizetype i = 0; i < what.size();) {
+        int a = 1;
+        int b = 1;
+        const char32_t x = codePointAt(text, at + i, &a);
+        const char32_t y = codePointAt(what, i, &b);
+        if (a != b || (x != y && QChar::toLower(x) != QChar::toLower(y)))
+            return false;
+        i += a;
+    }
+    return true;
+}
+
+// The first match of `what` at or after `from`, or -1.
+inline qsizetype indexOf(QStringView text, QStringView what, qsizetype from, bool matchCase)
+{
+    if (what.isEmpty())
+        return -1;
+    if (matchCase)
+        return text.indexOf(what, from);
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + what.size() <= text.size(); ++at)
+        if (matchesAt(text, at, what, false))
+            return at;
+    return -1;
+}
+
+} // namespace zarn::textmatch
