@@ -14,6 +14,8 @@
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "settings/modload.h"
+#include "search/dlgfind.h"
+#include "search/dlgreplace.h"
 #include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
 
@@ -127,6 +129,8 @@ void frmMain::installCommands()
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
     installEditCommands();
     installTabCommands(r, static_cast<TabsHost&>(*this));
+    installFindCommands(r, static_cast<SearchHost&>(*this));
+    installReplaceCommands(r, static_cast<SearchHost&>(*this));
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
@@ -349,6 +353,21 @@ void frmMain::matchBracer()
 void frmMain::findNextBracer(int direction)
 {
     mnuFindBracer_Click(static_cast<BracerHost&>(*this), direction);
+}
+
+void frmMain::focusEditor()
+{
+    rtfMain->setFocus();
+}
+
+void frmMain::showSelection()
+{
+    rtfMain->ensureCursorVisible();
+}
+
+void frmMain::setFindNextEnabled(bool on)
+{
+    m_menus->items().mnuFindNext->setEnabled(on);
 }
 
 void frmMain::InsertString(const QString& s, int c)

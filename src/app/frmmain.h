@@ -5,6 +5,7 @@
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
+#include "search/searchhost.h"
 #include "typing/tabshost.h"
 #include "typing/typinghost.h"
 #include "document/colorvalue.h"
@@ -43,7 +44,8 @@ class frmMain : public QMainWindow,
                 private BracerHost,
                 private CompilerHost,
                 private TypingHost,
-                private TabsHost {
+                private TabsHost,
+                private SearchHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -137,6 +139,10 @@ private:
     // TabsHost
     void fncSetTabs(int n) override { nTabWidth = std::clamp(n, 0, 255); }
     void setCommandCharacter(const QString& c) override { sCommandCharacter = c; }
+    // SearchHost
+    void focusEditor() override;
+    void showSelection() override;
+    void setFindNextEnabled(bool on) override;
     void matchBracer() override;
     void findNextBracer(int direction) override;
 

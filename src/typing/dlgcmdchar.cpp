@@ -1,6 +1,7 @@
 #include "typing/dlgcmdchar.h"
 
 #include "platform/prompter.h"
+#include "platform/toolwindow.h"
 #include "typing/dlgsettabs.h"
 #include "typing/tabshost.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "platform/richsurface.h"
+#include "platform/toolwindow.h"
 #include "typing/tabshost.h"
 
 #include <QComboBox>
@@ -29,15 +30,6 @@ std::optional<int> parseTabWidth(const QString& text)
     if (n > 255)
         return std::nullopt;
     return n;
-}
-
-void placeBelowMainWindow(QWidget& w, const QWidget* mainWindow)
-{
-    if (!mainWindow)
-        return;
-    const QPoint corner = mainWindow->frameGeometry().topLeft();
-    w.move(corner.x() + qRound(400 / RichSurface::twipsPerPixelX()),
-        corner.y() + qRound(1600 / RichSurface::twipsPerPixelY()));
 }
 
 dlgSetTabs::dlgSetTabs(TabsHost& host, QWidget* parent)

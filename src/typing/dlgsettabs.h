@@ -45,8 +45,4 @@ private:
     QPushButton* m_cancelButton = nullptr;
 };
 
-// Moves the tool window `w` to 400 twips right of and 1600 twips below the
-// top-left corner of `mainWindow`; nothing without a main window.
-void placeBelowMainWindow(QWidget& w, const QWidget* mainWindow);
-
 } // namespace zarn

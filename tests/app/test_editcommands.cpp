@@ -5,6 +5,7 @@
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
+#include "search/dlgfind.h"
 #include "tempdir.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,6 +216,32 @@ TEST_F(EditCommands, BookmarkHoldsAnyOffsetAndIsKeptAcrossDocuments)
     setText(QStringLiteral("short"));
     run("mnuPopUpGotoBookmark");
     EXPECT_EQ(ed.selStart(), 5) << "the new text is shorter: its end";
+}
+
+// Find Next (F3) works while the Find dialog is open, also from the editor,
+// and not once it is closed.
+TEST_F(EditCommands, FindNextFollowsTheFindDialog)
+{
+    setText(QStringLiteral("one two one"));
+    QAction* next = w->menus().action(QStringLiteral("mnuFindNext"));
+    EXPECT_FALSE(next->isEnabled());
+    run("mnuFind");
+    QPointer<dlgFind> find = w->findChild<dlgFind*>(QStringLiteral("dlgFind"));
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(next->isEnabled());
+    find->txtFind()->setText(QStringLiteral("one"));
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
+    w->editor().setFocus();
+    next->trigger();
+    EXPECT_EQ(w->editor().selLength(), 3);
+    EXPECT_EQ(w->editor().selStart(), 0);
+    next->trigger();
+    EXPECT_EQ(w->editor().selStart(), 8);
+    EXPECT_EQ(w->editor().selLength(), 3);
+    find->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(find);
+    EXPECT_FALSE(next->isEnabled());
 }
 
 } // namespace

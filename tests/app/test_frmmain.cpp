@@ -475,7 +475,8 @@ QStringList registeredItems()
           << QStringLiteral("mnuSetBookMark") << QStringLiteral("mnuGoToBookmark")
           << QStringLiteral("mnuPopUpCut") << QStringLiteral("mnuPopUpCopy") << QStringLiteral("mnuPopUpPaste")
           << QStringLiteral("mnuPopUpSetBookmark") << QStringLiteral("mnuPopUpGotoBookmark")
-          << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter");
+          << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter") << QStringLiteral("mnuFind")
+          << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)

@@ -1,0 +1,187 @@
+#include "search/dlgfind.h"
+
+#include "document/scriptdocument.h"
+#include "platform/commandregistry.h"
+#include "platform/prompter.h"
+#include "platform/richsurface.h"
+#include "platform/toolwindow.h"
+#include "search/searchhost.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
+
+namespace zarn {
+
+static_assert(ScriptDocument::WholeWord == 2 && ScriptDocument::MatchCase == 4,
+    "search::findOptions builds the document's option bits");
+
+namespace {
+
+const QString kEmptyHint = QStringLiteral("Hey, maybe enter a string here first!");
+
+int twipsToPixelsX(double twips)
+{
+    return qRound(twips / RichSurface::twipsPerPixelX());
+}
+
+int twipsToPixelsY(double twips)
+{
+    return qRound(twips / RichSurface::twipsPerPixelY());
+}
+
+// The text the box starts with: the box holds one line, so a selection
+// across lines gives its first.
+
+} // namespace
+
+dlgFind::dlgFind(SearchHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("dlgFind"));
+    setWindowTitle(QStringLiteral("Zarn Edit -- Find"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_txtFind = new QLineEdit(this);
+    m_txtFind->setObjectName(QStringLiteral("txtFind"));
+    m_btnCancel = new QPushButton(QStringLiteral("Close"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancelButton"));
+    m_chkWholeWord = new QCheckBox(QStringLiteral("Find Whole Word"), this);
+    m_chkWholeWord->setObjectName(QStringLiteral("chkWholeWord"));
+    m_chkMatchCase = new QCheckBox(QStringLiteral("Match Case"), this);
+    m_chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
+    m_btnFindNext = new QPushButton(QStringLiteral("Find"), this);
+    m_btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
+    m_btnOrigin = new QPushButton(QStringLiteral("Origin"), this);
+    m_btnOrigin->setObjectName(QStringLiteral("btnOrigin"));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
+    grid->addWidget(m_txtFind, 0, 0, 1, 2);
+    grid->addWidget(m_btnFindNext, 0, 2);
+    grid->addWidget(m_btnCancel, 0, 3);
+    grid->addWidget(m_chkWholeWord, 1, 0);
+    grid->addWidget(m_chkMatchCase, 1, 1);
+    grid->addWidget(m_btnOrigin, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    setFixedSize(twipsToPixelsX(3555), twipsToPixelsY(1110));
+
+    setTabOrder(m_txtFind, m_btnCancel);
+    setTabOrder(m_btnCancel, m_chkWholeWord);
+    setTabOrder(m_chkWholeWord, m_chkMatchCase);
+    setTabOrder(m_chkMatchCase, m_btnFindNext);
+    setTabOrder(m_btnFindNext, m_btnOrigin);
+
+    connect(m_btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_btnFindNext, &QPushButton::clicked, this, &dlgFind::dlgFind_FindNext);
+    connect(m_btnOrigin, &QPushButton::clicked, this, &dlgFind::btnOrigin_Click);
+    connect(m_txtFind, &QLineEdit::textChanged, this, &dlgFind::txtFind_Change);
+    // Close, Escape and the close box all end here; the deletion comes later.
+    connect(this, &QDialog::finished, this, &dlgFind::disableFindNext);
+
+    m_state.origin = m_state.position = m_host.selStart();
+    m_host.setFindNextEnabled(true);
+    m_findNextEnabled = true;
+    placeBelowMainWindow(*this, parent);
+
+    m_btnCancel->setDefault(true);
+    if (m_host.selLength() > 0)
+        m_txtFind->setText(search::firstLine(m_host.document().text(m_host.selStart(), m_host.selLength())));
+    m_txtFind->setFocus();
+}
+
+dlgFind::~dlgFind()
+{
+    disableFindNext();
+}
+
+void dlgFind::disableFindNext()
+{
+    // Once: the main window may be going away by the time the dialog is deleted.
+    if (!m_findNextEnabled)
+        return;
+    m_findNextEnabled = false;
+    m_host.setFindNextEnabled(false);
+}
+
+void dlgFind::showDialog()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void dlgFind::txtFind_Change()
+{
+    m_btnCancel->setDefault(false);
+    m_btnFindNext->setDefault(true);
+    m_state.position = m_host.selStart();
+}
+
+void dlgFind::dlgFind_FindNext()
+{
+    const QString what = m_txtFind->text();
+    if (what.isEmpty()) {
+        m_txtFind->setText(kEmptyHint);
+        m_txtFind->setFocus();
+        return;
+    }
+    const int length = int(what.size());
+    ScriptDocument& doc = m_host.document();
+    const int total = doc.length();
+    const int start = search::startOf(m_state, length, total);
+    const int options = search::findOptions(m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked());
+    const int result = doc.find(what, start, total, options);
+    search::afterSearch(m_state, result, length);
+    if (result < 0) {
+        prompter().beep();
+        return;
+    }
+    m_host.select(result, length);
+    m_host.showSelection();
+}
+
+void dlgFind::btnOrigin_Click()
+{
+    m_host.select(m_state.origin, 0);
+    m_state.position = m_state.origin;
+    m_host.focusEditor();
+}
+
+namespace {
+
+void mnuFind_Click(SearchHost& host, QPointer<dlgFind>& dlg)
+{
+    if (host.document().length() == 0) {
+        MsgBox(QStringLiteral("Hard to find anything at the moment. Perhaps find a file to load first!"),
+            MsgStyle::Ok, QStringLiteral("eep!"));
+        return;
+    }
+    if (!dlg) {
+        dlg = new dlgFind(host, host.mainWindow());
+        host.registerToolWindow(QStringLiteral("dlgFind"), dlg);
+    }
+    dlg->showDialog();
+}
+
+} // namespace
+
+void installFindCommands(CommandRegistry& registry, SearchHost& host)
+{
+    // The dialog deletes itself when closed; the pointer tells whether one is open.
+    auto dlg = std::make_shared<QPointer<dlgFind>>();
+    registry.registerCommand(QStringLiteral("mnuFind"), [&host, dlg] { mnuFind_Click(host, *dlg); });
+    registry.registerCommand(QStringLiteral("mnuFindNext"), [dlg] {
+        if (*dlg)
+            (*dlg)->dlgFind_FindNext();
+    });
+}
+
+} // namespace zarn
