@@ -48,9 +48,17 @@ inline qsizetype indexOf(QStringView text, QStringView what, qsizetype from, boo
         return -1;
     if (matchCase)
         return text.indexOf(what, from);
-    for (qsizetype at = std::max<qsizetype>(from, 0); at + what.size() <= text.size(); ++at)
+    int units = 1;
+    const char32_t first = QChar::toLower(codePointAt(what, 0, &units));
+    const char16_t* d = text.utf16();
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + what.size() <= text.size(); ++at) {
+        // Scripts are mostly ASCII: a character there is ruled out cheaply.
+        const char16_t c = d[at];
+        if (c < 0x80 && char32_t(c >= u'A' && c <= u'Z' ? c + 32 : c) != first)
+            continue;
         if (matchesAt(text, at, what, false))
             return at;
+    }
     return -1;
 }
 

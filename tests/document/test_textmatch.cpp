@@ -23,6 +23,7 @@ TEST(TextMatch, CaseIsIgnoredPerCodePoint)
         { "final sigma is not sigma", QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδος"), false, -1 },
         { "capital sigma is sigma", QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδοσ"), false, 0 },
         { "beyond the BMP", QStringLiteral("a\U00010400b"), QStringLiteral("\U00010428B"), false, 1 },
+        { "the Kelvin sign lowers to ASCII k", QStringLiteral("x\u212Ay"), QStringLiteral("KY"), false, 1 },
         { "sharp s is not ss", QStringLiteral("STRASSE"), QStringLiteral("straße"), false, -1 },
         { "longer than the text", QStringLiteral("ab"), QStringLiteral("abc"), false, -1 },
         { "empty finds nothing", QStringLiteral("ab"), QString(), false, -1 },
