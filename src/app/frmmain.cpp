@@ -16,6 +16,8 @@
 #include "settings/modload.h"
 #include "search/dlgfind.h"
 #include "search/dlgreplace.h"
+#include "tools/frmtoolsansiprocs.h"
+#include "tools/frmtoolscmdprocpicker.h"
 #include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
 
@@ -131,6 +133,8 @@ void frmMain::installCommands()
     installTabCommands(r, static_cast<TabsHost&>(*this));
     installFindCommands(r, static_cast<SearchHost&>(*this));
     installReplaceCommands(r, static_cast<SearchHost&>(*this));
+    installPickerCommand(r, static_cast<PickerHost&>(*this));
+    installToolWindowCommands(r, static_cast<ToolsHost&>(*this));
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
@@ -353,6 +357,16 @@ void frmMain::matchBracer()
 void frmMain::findNextBracer(int direction)
 {
     mnuFindBracer_Click(static_cast<BracerHost&>(*this), direction);
+}
+
+QFont frmMain::editorFont() const
+{
+    // As the document holds it at the caret; the settings' font over a mix.
+    QFont f(rtfMain->selFontName().value_or(sFontName));
+    const double size = rtfMain->selFontSize().value_or(double(nFontSize));
+    if (size > 0)
+        f.setPointSizeF(size);
+    return f;
 }
 
 void frmMain::focusEditor()

@@ -6,6 +6,7 @@
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
 #include "search/searchhost.h"
+#include "tools/pickerhost.h"
 #include "typing/tabshost.h"
 #include "typing/typinghost.h"
 #include "document/colorvalue.h"
@@ -45,7 +46,8 @@ class frmMain : public QMainWindow,
                 private CompilerHost,
                 private TypingHost,
                 private TabsHost,
-                private SearchHost {
+                private SearchHost,
+                private PickerHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -55,7 +57,7 @@ public:
     bool documentChanged() const { return sDocumentChanged; }
     QString activeFileName() const override { return sActiveFileName; }
     QString mainPath() const { return sMainPath; }
-    QString helpDirPath() const { return sHelpDirPath; }
+    QString helpDirPath() const override { return sHelpDirPath; }
     QString fontName() const { return sFontName; }
     int fontSize() const { return nFontSize; }
     QString commandCharacter() const override { return sCommandCharacter; }
@@ -143,6 +145,9 @@ private:
     void focusEditor() override;
     void showSelection() override;
     void setFindNextEnabled(bool on) override;
+    // PickerHost
+    void insertString(const QString& s, int slot) override { InsertString(s, slot); }
+    QFont editorFont() const override;
     void matchBracer() override;
     void findNextBracer(int direction) override;
 
