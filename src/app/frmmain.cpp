@@ -14,6 +14,7 @@
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
 #include "settings/modload.h"
+#include "finder/frmcmdsyntaxchecker.h"
 #include "search/dlgfind.h"
 #include "search/dlgreplace.h"
 #include "tools/frmtoolsansiprocs.h"
@@ -135,6 +136,7 @@ void frmMain::installCommands()
     installReplaceCommands(r, static_cast<SearchHost&>(*this));
     installPickerCommand(r, static_cast<PickerHost&>(*this));
     installToolWindowCommands(r, static_cast<ToolsHost&>(*this));
+    installFinderCommand(r, static_cast<FinderHost&>(*this));
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
@@ -367,6 +369,13 @@ QFont frmMain::editorFont() const
     if (size > 0)
         f.setPointSizeF(size);
     return f;
+}
+
+void frmMain::bringToFront()
+{
+    raise();
+    activateWindow();
+    rtfMain->setFocus();
 }
 
 void frmMain::focusEditor()

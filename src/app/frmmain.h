@@ -5,6 +5,7 @@
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
+#include "finder/finderhost.h"
 #include "search/searchhost.h"
 #include "tools/pickerhost.h"
 #include "typing/tabshost.h"
@@ -47,7 +48,8 @@ class frmMain : public QMainWindow,
                 private TypingHost,
                 private TabsHost,
                 private SearchHost,
-                private PickerHost {
+                private PickerHost,
+                private FinderHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -148,6 +150,8 @@ private:
     // PickerHost
     void insertString(const QString& s, int slot) override { InsertString(s, slot); }
     QFont editorFont() const override;
+    // FinderHost
+    void bringToFront() override;
     void matchBracer() override;
     void findNextBracer(int direction) override;
 

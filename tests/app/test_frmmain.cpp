@@ -477,7 +477,7 @@ QStringList registeredItems()
           << QStringLiteral("mnuPopUpSetBookmark") << QStringLiteral("mnuPopUpGotoBookmark")
           << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter") << QStringLiteral("mnuFind")
           << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace") << QStringLiteral("mnuCmdProcPicker")
-          << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc");
+          << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)
@@ -602,7 +602,7 @@ TEST_F(MainWindowTest, FileAndToolsMenusReadAsDesigned)
     for (QAction* a : shown(w->menus().menu(QStringLiteral("mnuTools"))->actions()))
         tools << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(tools,
-        (QStringList { "Command/Proc Picker", "Ansi Proc Selector", "Asc()/Chr() Calc", "-",
+        (QStringList { "Command/Proc Picker", "Ansi Proc Selector", "Asc()/Chr() Calc", "Database Checker TEST", "-",
             "Find Next Bracer (reverse)     Ctrl+[", "Find Next Bracer (forward)     Ctrl+]",
             "Find Matching Bracer              Ctrl+\\", "Show Active Progress (slower)",
             "Selected Text Bracer Check", "-", "Add Notes to Compiled Output", "Add Cr/Lf Between Commands",
