@@ -101,6 +101,22 @@ void frmMain::buildLayout()
         [this](KeyDownArgs& k) { handleKeyDown(static_cast<TypingHost&>(*this), k); });
     connect(rtfMain, &RichSurface::KeyPress, this,
         [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
+    // The right button opens the popup menu at the mouse; the Menu key and
+    // Shift+F10 open it at the caret, for the keyboard.
+    connect(rtfMain, &RichSurface::MouseDown, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+        if (button == Qt::RightButton)
+            showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos));
+    });
+    connect(rtfMain, &RichSurface::KeyDown, this, [this](KeyDownArgs& k) {
+        if (k.drop)
+            return;
+        const bool menuKey = k.key == Qt::Key_Menu && k.modifiers == Qt::NoModifier;
+        const bool shiftF10 = k.key == Qt::Key_F10 && k.modifiers == Qt::ShiftModifier;
+        if (menuKey || shiftF10) {
+            k.drop = true;
+            showPopUpMenu(rtfMain->viewport()->mapToGlobal(rtfMain->cursorRect().bottomLeft()));
+        }
+    });
     rtfMain->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (manager.allowsInteraction() && !askUnsavedWork())
@@ -376,6 +392,12 @@ void frmMain::bringToFront()
     raise();
     activateWindow();
     rtfMain->setFocus();
+}
+
+void frmMain::showPopUpMenu(const QPoint& globalPos)
+{
+    if (QMenu* menu = m_menus->popUp())
+        menu->popup(globalPos);
 }
 
 void frmMain::focusEditor()

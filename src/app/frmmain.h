@@ -159,6 +159,7 @@ private:
     void buildLayout();
     void installCommands();
     void installEditCommands();
+    void showPopUpMenu(const QPoint& globalPos);
     void markFormatted();
     void toggleAttribute(std::optional<bool> (RichSurface::*get)() const, void (RichSurface::*set)(bool));
     void layoutClient();

@@ -87,8 +87,10 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu)
     QAction* button = m_toolBar.addAction(m_toolBar.style()->standardIcon(e.toolIcon), tip);
     button->setObjectName(key);
     button->setToolTip(tip);
-    if (QWidget* w = m_toolBar.widgetForAction(button))
+    if (QWidget* w = m_toolBar.widgetForAction(button)) {
         w->setObjectName(key);
+        w->setAccessibleName(tip);
+    }
     // A failing command stops where it failed; the toolbar reports nothing.
     connect(button, &QAction::triggered, a, [a] {
         try {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 #include <QTest>
@@ -242,6 +243,29 @@ TEST_F(EditCommands, FindNextFollowsTheFindDialog)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(find);
     EXPECT_FALSE(next->isEnabled());
+}
+
+// The popup menu opens on the right button, and on the Menu key and
+// Shift+F10 at the caret; a left click does not open it.
+TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
+{
+    setText(QStringLiteral("some text"));
+    QMenu* menu = w->menus().popUp();
+    ASSERT_TRUE(menu);
+    QWidget* view = w->editor().viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mousePress(view, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = { { Qt::Key_Menu, Qt::NoModifier },
+        { Qt::Key_F10, Qt::ShiftModifier } };
+    for (const auto& [key, mods] : keys) {
+        QTest::keyClick(&w->editor(), key, mods);
+        EXPECT_TRUE(menu->isVisible()) << int(key);
+        menu->hide();
+    }
+    EXPECT_EQ(w->document().text(), QStringLiteral("some text"));
 }
 
 } // namespace
