@@ -636,11 +636,8 @@ TEST_F(MainWindowTest, ToolbarButtonsStandInTableOrderAndTriggerTheirItems)
         EXPECT_EQ(widget->objectName(), key);
         QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(widget);
         ASSERT_TRUE(acc);
-        // A button shows its text without a trailing ellipsis.
-        QString spoken = withoutMnemonics(tip);
-        if (spoken.endsWith(QLatin1String("...")))
-            spoken.chop(3);
-        EXPECT_EQ(acc->text(QAccessible::Name), spoken);
+        // Named by its tool tip exactly, "..." included.
+        EXPECT_EQ(acc->text(QAccessible::Name), withoutMnemonics(tip));
         QAction* item = w->menus().action(QString::fromLatin1(e.name));
         ASSERT_TRUE(item);
         QSignalSpy triggered(item, &QAction::triggered);
