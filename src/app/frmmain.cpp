@@ -28,12 +28,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 
@@ -79,12 +82,17 @@ void frmMain::buildLayout()
     m_toolBar->setIconSize(QSize(16, 16));
     rtfMain = new RichSurface(*m_document, m_client);
     rtfMain->setObjectName(QStringLiteral("rtfMain"));
-    m_status = new StatusBar(5, m_client);
+    // Panel 6, the caret's line and column, is ours: the first five keep
+    // their places.
+    m_status = new StatusBar(6, m_client);
     m_status->setObjectName(QStringLiteral("staStatusBar"));
     m_status->setPanelToolTip(2, QStringLiteral("Auto-Complete Bracers"));
     m_status->setPanelToolTip(3, QStringLiteral("Word Wrap"));
     m_status->setPanelText(4, QStringLiteral("CAPS"));
     m_status->setPanelText(5, QStringLiteral("NUM"));
+    m_status->setPanelToolTip(6, QStringLiteral("Line and column"));
+    m_status->panel(6)->setMinimumWidth(
+        m_status->panel(6)->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999, Col 99999")) + 12);
     // The client area is designed 7395 by 4590 twips.
     resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
     m_menus = new MenuCommands(*this, *m_toolBar);
@@ -99,6 +107,7 @@ void frmMain::buildLayout()
     });
     connect(rtfMain, &RichSurface::KeyDown, this,
         [this](KeyDownArgs& k) { handleKeyDown(static_cast<TypingHost&>(*this), k); });
+    connect(rtfMain, &QPlainTextEdit::cursorPositionChanged, this, &frmMain::updateCaretPanel);
     connect(rtfMain, &RichSurface::KeyPress, this,
         [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
     // The right button opens the popup menu at the mouse; the Menu key and
@@ -178,6 +187,7 @@ void frmMain::Form_Load(const StartupOptions& options)
     loadCommandLine(options.arguments);
     updateTogglePanels();
     updateLockPanels();
+    updateCaretPanel();
     vUndoRing.clear();
     bRecordUndo = true;
     m_loaded = true;
@@ -392,6 +402,15 @@ void frmMain::bringToFront()
     raise();
     activateWindow();
     rtfMain->setFocus();
+}
+
+void frmMain::updateCaretPanel()
+{
+    // Lines are paragraphs and columns count characters from 1, a tab one,
+    // as the bracer check reports them; read from the caret's block.
+    const QTextCursor c = rtfMain->textCursor();
+    m_status->setPanelText(6,
+        QStringLiteral("Ln %1, Col %2").arg(c.blockNumber() + 1).arg(c.position() - c.block().position() + 1));
 }
 
 void frmMain::showPopUpMenu(const QPoint& globalPos)

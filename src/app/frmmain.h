@@ -160,6 +160,7 @@ private:
     void installCommands();
     void installEditCommands();
     void showPopUpMenu(const QPoint& globalPos);
+    void updateCaretPanel();
     void markFormatted();
     void toggleAttribute(std::optional<bool> (RichSurface::*get)() const, void (RichSurface::*set)(bool));
     void layoutClient();

@@ -4,6 +4,7 @@
 #include "app/menucommands.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
+#include "platform/statusbar.h"
 #include "scriptedprompter.h"
 #include "search/dlgfind.h"
 #include "tempdir.h"
@@ -243,6 +244,21 @@ TEST_F(EditCommands, FindNextFollowsTheFindDialog)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(find);
     EXPECT_FALSE(next->isEnabled());
+}
+
+// Panel 6 follows the caret: paragraph lines, columns from 1 with a tab as
+// one; the five panels before it keep their places.
+TEST_F(EditCommands, TheLastPanelShowsTheCaretsLineAndColumn)
+{
+    StatusBar& bar = w->statusBarPanels();
+    ASSERT_EQ(bar.panelCount(), 6);
+    EXPECT_EQ(bar.panelText(5), QStringLiteral("NUM"));
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
+    w->document().setText(QStringLiteral("ab\r\n\tcd"));
+    w->editor().setSelStart(6);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 3"));
+    QTest::keyClick(&w->editor(), Qt::Key_End);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 4"));
 }
 
 // The popup menu opens on the right button, and on the Menu key and
