@@ -10,7 +10,7 @@
 namespace zarn {
 
 frmPopUp::frmPopUp(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent, Qt::Window)
     , m_txt(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("frmPopUp"));
@@ -52,7 +52,7 @@ void frmPopUp::showText(
 
 void frmPopUp::resizeEvent(QResizeEvent* e)
 {
-    QWidget::resizeEvent(e);
+    QDialog::resizeEvent(e);
     const double tx = RichSurface::twipsPerPixelX();
     const double ty = RichSurface::twipsPerPixelY();
     const double h = std::max(height() * ty - 15, 15.0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QPlainTextEdit;
 
@@ -8,7 +8,7 @@ namespace zarn {
 
 // The program's one plain-text viewer. Whoever shows a text in it replaces
 // the text and the caption of what was shown before.
-class frmPopUp : public QWidget {
+class frmPopUp : public QDialog {
     Q_OBJECT
 public:
     explicit frmPopUp(QWidget* parent = nullptr);

@@ -449,6 +449,11 @@ TEST_F(MainWindowTest, HelpAndInfoShowsTheHelpFileOrTheNotice)
     EXPECT_EQ(w->popUp().windowTitle(), QStringLiteral("Zarn Edit -- About"));
     EXPECT_EQ(w->popUp().txtMain()->toPlainText(), QStringLiteral("line one\nline two"));
     EXPECT_TRUE(w->popUp().isVisible());
+    // A window with its title on the accessibility bus, not a bare pane.
+    QAccessibleInterface* viewer = QAccessible::queryAccessibleInterface(&w->popUp());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->role(), QAccessible::Dialog);
+    EXPECT_EQ(viewer->text(QAccessible::Name), QStringLiteral("Zarn Edit -- About"));
     QFile::remove(dir.file(QStringLiteral("Help/Zarn_Edit_HELP.txt")));
     w->mnuHelp_Click();
     EXPECT_TRUE(w->popUp().txtMain()->toPlainText().startsWith(QStringLiteral(
