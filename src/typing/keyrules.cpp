@@ -50,13 +50,13 @@ KeyAction keyPress(const KeyContext& key)
 
     if (!key.previous) {
         if (isCommand)
-            a.typingSlot = Command;
+            a.typingSlot = slotIndex(Slot::Command);
         else if (ch == u'@')
-            a.typingSlot = Proc;
+            a.typingSlot = slotIndex(Slot::Proc);
         else if (ch == kTab)
             tabToSpaces();
         else
-            a.typingSlot = RegularText;
+            a.typingSlot = slotIndex(Slot::Regular);
         return a;
     }
     const char16_t prev = key.previous->unicode();
@@ -65,43 +65,43 @@ KeyAction keyPress(const KeyContext& key)
     if (prev == u'\\' || key.inNotation) {
         if (isBreak(ch)) {
             a.inNotation = false;
-            a.typingSlot = RegularText;
+            a.typingSlot = slotIndex(Slot::Regular);
         } else if (!key.inNotation) {
-            a.typingSlot = RegularText;
+            a.typingSlot = slotIndex(Slot::Regular);
         }
         return a;
     }
     if (isCommand) {
         const bool starts = prev == u';' || prev == u',' || isBreak(prev) || prev == u'{' || prev == u' ' || prev == kTab;
-        a.typingSlot = starts ? Command : RegularText;
+        a.typingSlot = starts ? slotIndex(Slot::Command) : slotIndex(Slot::Regular);
         return a;
     }
-    if ((ch == u'%' || ch == u'*' || ch == u'+' || ch == u'-') && typingIs(Var)) {
-        a.typingSlot = RegularText;
+    if ((ch == u'%' || ch == u'*' || ch == u'+' || ch == u'-') && typingIs(slotIndex(Slot::Var))) {
+        a.typingSlot = slotIndex(Slot::Regular);
         return a;
     }
     if (isOperator(ch) && !prevIsCommand) {
-        a.typingSlot = Operator;
+        a.typingSlot = slotIndex(Slot::Operator);
         return a;
     }
     if (prev == u'%' && ch >= u'0' && ch <= u'9') {
         a.recolorLength = 1;
-        a.recolorSlot = Operator;
-        a.typingSlot = Operator;
+        a.recolorSlot = slotIndex(Slot::Operator);
+        a.typingSlot = slotIndex(Slot::Operator);
         return a;
     }
     if (ch == u'@') {
-        a.typingSlot = Proc;
+        a.typingSlot = slotIndex(Slot::Proc);
         return a;
     }
     if (ch == u' ' || isBreak(ch) || ch == kTab || ch == u'"') {
-        a.typingSlot = RegularText;
+        a.typingSlot = slotIndex(Slot::Regular);
         if (ch == kTab)
             tabToSpaces();
         return a;
     }
     if (ch == u'(' || ch == u')') {
-        a.typingSlot = Proc;
+        a.typingSlot = slotIndex(Slot::Proc);
         if (ch == u'(' && key.autoComplete) {
             a.typeNow = QStringLiteral(")");
             a.caretMove = -1;
@@ -109,40 +109,40 @@ KeyAction keyPress(const KeyContext& key)
         return a;
     }
     if (prev == u'(' || prev == u')') {
-        a.typingSlot = ch == u'}' || ch == u';' ? Bracer : ch == u'$' ? Var : RegularText;
+        a.typingSlot = ch == u'}' || ch == u';' ? slotIndex(Slot::Bracer) : ch == u'$' ? slotIndex(Slot::Var) : slotIndex(Slot::Regular);
         return a;
     }
     if (ch == u'$') {
-        a.typingSlot = Var;
+        a.typingSlot = slotIndex(Slot::Var);
         return a;
     }
     if (ch == u'{' || ch == u';' || ch == u'}') {
-        a.typingSlot = Bracer;
+        a.typingSlot = slotIndex(Slot::Bracer);
         if (ch == u'{' && key.autoComplete) {
             a.insert = QStringLiteral("{}");
-            a.insertSlot = Bracer;
+            a.insertSlot = slotIndex(Slot::Bracer);
             a.cancel = true;
             a.caretMove = -1;
         }
         return a;
     }
-    if (ch == u',' && (typingIs(Var) || typingIs(Proc))) {
-        a.typingSlot = RegularText;
+    if (ch == u',' && (typingIs(slotIndex(Slot::Var)) || typingIs(slotIndex(Slot::Proc)))) {
+        a.typingSlot = slotIndex(Slot::Regular);
         return a;
     }
     if (prev == u'}' || prev == u';' || prev == u'{') {
-        a.typingSlot = RegularText;
+        a.typingSlot = slotIndex(Slot::Regular);
         return a;
     }
     if ((ch == u'~' || ch == u'&' || ch == u'*') && prevIsCommand) {
         a.recolorLength = 2;
-        a.recolorSlot = Notation;
-        a.typingSlot = Notation;
+        a.recolorSlot = slotIndex(Slot::Notation);
+        a.typingSlot = slotIndex(Slot::Notation);
         a.inNotation = true;
         return a;
     }
-    if (typingIs(Operator)) {
-        a.typingSlot = RegularText;
+    if (typingIs(slotIndex(Slot::Operator))) {
+        a.typingSlot = slotIndex(Slot::Regular);
         return a;
     }
     return a;

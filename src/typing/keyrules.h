@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colorizer/colorscan.h"
 #include "document/colorvalue.h"
 
 #include <QChar>
@@ -9,17 +10,12 @@
 
 namespace zarn::typing {
 
-// Colour slots of the scheme, as the colorizer numbers them.
-enum Slot : int {
-    RegularText = 0,
-    Command = 1,
-    Proc = 2,
-    Var = 3,
-    Bracer = 4,
-    Background = 5,
-    Notation = 6,
-    Operator = 7,
-};
+// The scheme's slots are the colorizer's; actions carry their indices.
+using colorizer::Slot;
+constexpr int slotIndex(Slot s)
+{
+    return int(s);
+}
 
 // What a key press sees: the typed code, the character before the caret
 // (none at the start of the document), the typing colour as the surface

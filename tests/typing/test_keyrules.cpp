@@ -18,7 +18,7 @@ struct Typist {
     QString text;
     std::vector<int> painting; // per character
     int caret = 0;
-    int typing = RegularText;
+    int typing = slotIndex(Slot::Regular);
     bool inNotation = false;
     bool autoComplete = true;
     int tabWidth = 3;
@@ -172,14 +172,14 @@ TEST(KeyRules, TypingColourIsComparedByValue)
     k.code = u'+';
     k.previous = QChar(u'x');
     k.scheme = kSlots;
-    k.typingColor = kSlots[Var];
-    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(RegularText)) << "arithmetic ends a variable";
+    k.typingColor = kSlots[slotIndex(Slot::Var)];
+    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(slotIndex(Slot::Regular))) << "arithmetic ends a variable";
     k.typingColor = std::nullopt;
     EXPECT_EQ(keyPress(k).typingSlot, std::nullopt);
-    k.scheme[Operator] = kSlots[Var]; // slot 7 shares slot 3's colour
+    k.scheme[slotIndex(Slot::Operator)] = kSlots[slotIndex(Slot::Var)]; // slot 7 shares slot 3's colour
     k.code = u'x';
-    k.typingColor = kSlots[Var];
-    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(RegularText)) << "taken for slot 7 too";
+    k.typingColor = kSlots[slotIndex(Slot::Var)];
+    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(slotIndex(Slot::Regular))) << "taken for slot 7 too";
 }
 
 TEST(KeyRules, NoCommandCharacterMeansNoCommand)
