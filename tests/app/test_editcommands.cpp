@@ -30,8 +30,6 @@ class EditCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(dir.path()).mkpath(QStringLiteral("Help"));
-        dir.write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
         w = std::make_unique<frmMain>(StartupOptions { dir.path(), {} });
         w->show();
         w->editor().setFocus();
@@ -45,7 +43,7 @@ protected:
         ASSERT_FALSE(w->documentChanged());
     }
 
-    zarntest::TempDir dir;
+    zarntest::ProgramDir dir;
     ScriptedPrompter prompter;
     std::unique_ptr<frmMain> w;
 };

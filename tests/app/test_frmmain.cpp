@@ -37,6 +37,7 @@
 #include <memory>
 
 using namespace zarn;
+using zarntest::ProgramDir;
 using zarntest::TempDir;
 
 namespace {
@@ -77,12 +78,6 @@ private:
 // A program folder with the help file, and a window started in it.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("Help"));
-        dir.write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
-    }
-
     std::unique_ptr<frmMain> start(const QStringList& args = {})
     {
         auto w = std::make_unique<frmMain>(StartupOptions { dir.path(), args });
@@ -103,7 +98,7 @@ protected:
         return a;
     }
 
-    TempDir dir;
+    ProgramDir dir;
     WatchingPrompter prompter;
 };
 

@@ -34,4 +34,10 @@ QString testData(const QString& relative)
     return QStringLiteral(ZARN_TEST_DATA "/") + relative;
 }
 
+ProgramDir::ProgramDir()
+{
+    QDir(path()).mkpath(QStringLiteral("Help"));
+    write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
+}
+
 } // namespace zarntest

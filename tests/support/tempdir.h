@@ -19,6 +19,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A program folder with the help file the main window looks for at start.
+class ProgramDir : public TempDir {
+public:
+    ProgramDir();
+};
+
 QString testData(const QString& relative);
 
 } // namespace zarntest

@@ -27,8 +27,6 @@ class Typing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(dir.path()).mkpath(QStringLiteral("Help"));
-        dir.write(QStringLiteral("Help/00CPhelp.txt"), "x\r\n");
         w = std::make_unique<frmMain>(StartupOptions { dir.path(), {} });
         w->show();
         for (int k = 0; k < 8; ++k)
@@ -59,7 +57,7 @@ protected:
         return out;
     }
 
-    zarntest::TempDir dir;
+    zarntest::ProgramDir dir;
     ScriptedPrompter prompter;
     std::unique_ptr<frmMain> w;
     std::array<ColorValue, 8> colors {};
