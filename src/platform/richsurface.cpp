@@ -418,28 +418,28 @@ bool RichSurface::event(QEvent* e)
 {
     if (e->type() == QEvent::User) {
         m_drainPosted = false;
-        // One key each, as if typed one after another.
-        while (!m_queued.isEmpty()) {
-            const QChar c = m_queued.front();
-            m_queued.remove(0, 1);
-            ScriptDocument::UserEditScope edit(m_doc);
-            typeNow(QString(c));
-        }
+        typeQueuedNow();
         return true;
     }
     return QPlainTextEdit::event(e);
 }
 
+void RichSurface::typeQueuedNow()
+{
+    // One key each, as if typed one after another.
+    while (!m_queued.isEmpty()) {
+        const QChar c = m_queued.front();
+        m_queued.remove(0, 1);
+        ScriptDocument::UserEditScope edit(m_doc);
+        typeNow(QString(c));
+    }
+}
+
 void RichSurface::keyPressEvent(QKeyEvent* e)
 {
     // A key the user typed after keys still queued comes after them.
-    if (m_simulating == 0 && !m_queued.isEmpty()) {
-        const QString queued = std::exchange(m_queued, QString());
-        for (QChar c : queued) {
-            ScriptDocument::UserEditScope edit(m_doc);
-            typeNow(QString(c));
-        }
-    }
+    if (m_simulating == 0)
+        typeQueuedNow();
     ScriptDocument::UserEditScope edit(m_doc);
     KeyDownArgs down { e->key(), e->modifiers(), e->text(), false };
     emit KeyDown(down);

@@ -111,6 +111,7 @@ private:
     template <typename F> std::optional<std::invoke_result_t<F, const QTextCharFormat&>> uniform(F get) const;
     void mergeSel(const QTextCharFormat& f);
     void updateViewportMargin();
+    void typeQueuedNow();
     void styleVisibleBlocks(const QRect& area);
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block);
     void styleBlock(QTextBlock& block);
