@@ -1,6 +1,7 @@
 // The finder window driven through its controls over a real document.
 #include "document/scriptdocument.h"
 #include "fakehost.h"
+#include "fakewindowhost.h"
 #include "finder/finderhost.h"
 #include "finder/frmcmdsyntaxchecker.h"
 #include "scriptedprompter.h"
@@ -28,27 +29,10 @@ using namespace zarn;
 
 namespace {
 
-class Host : public FinderHost {
+class Host : public zarntest::FakeWindowHost<FinderHost> {
 public:
-    ScriptDocument doc;
-    int start = 0;
-    int length = 0;
-    int changedMarks = 0;
     int frontCalls = 0;
-    QHash<QString, QPointer<QWidget>> toolWindows;
 
-    ScriptDocument& document() override { return doc; }
-    int selStart() const override { return start; }
-    int selLength() const override { return length; }
-    void select(int s, int l) override
-    {
-        start = std::clamp(s, 0, doc.length());
-        length = std::max(l, 0);
-    }
-    void markChanged() override { ++changedMarks; }
-    void registerToolWindow(const QString& name, QWidget* w) override { toolWindows.insert(name, w); }
-    QWidget* mainWindow() override { return nullptr; }
-    void showInViewer(const QString&, const QString&, const QString&, int, bool, int) override { }
     void bringToFront() override { ++frontCalls; }
 };
 

@@ -1,6 +1,7 @@
 // The Find dialog and its commands, driven as the main window drives them.
 #include "document/scriptdocument.h"
 #include "fakehost.h"
+#include "fakewindowhost.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 #include "search/dlgfind.h"
@@ -23,30 +24,12 @@ using namespace zarn;
 
 namespace {
 
-class FindHost : public SearchHost {
+class FindHost : public zarntest::FakeWindowHost<SearchHost> {
 public:
-    ScriptDocument doc;
-    int start = 0;
-    int length = 0;
     int focusCalls = 0;
     int showCalls = 0;
     QList<bool> findNextCalls;
-    QHash<QString, QPointer<QWidget>> toolWindows;
-    QWidget* window = nullptr;
 
-    ScriptDocument& document() override { return doc; }
-    int selStart() const override { return start; }
-    int selLength() const override { return length; }
-    void select(int s, int l) override
-    {
-        const int total = doc.length();
-        start = std::clamp(s, 0, total);
-        length = std::clamp(start + std::max(l, 0), start, total) - start;
-    }
-    void markChanged() override { }
-    void registerToolWindow(const QString& name, QWidget* w) override { toolWindows.insert(name, w); }
-    QWidget* mainWindow() override { return window; }
-    void showInViewer(const QString&, const QString&, const QString&, int, bool, int) override { }
     void focusEditor() override { ++focusCalls; }
     void showSelection() override { ++showCalls; }
     void setFindNextEnabled(bool on) override { findNextCalls << on; }

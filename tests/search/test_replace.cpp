@@ -3,6 +3,7 @@
 #include "document/scriptdocument.h"
 #include "document/textmatch.h"
 #include "fakehost.h"
+#include "fakewindowhost.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 #include "search/dlgreplace.h"
@@ -24,33 +25,14 @@ using namespace zarn;
 
 namespace {
 
-class SearchFake : public SearchHost {
+class SearchFake : public zarntest::FakeWindowHost<SearchHost> {
 public:
-    ScriptDocument& document() override { return doc; }
-    int selStart() const override { return start; }
-    int selLength() const override { return length; }
-    void select(int s, int l) override
-    {
-        const int total = doc.length();
-        start = std::clamp(s, 0, total);
-        length = std::clamp(start + std::max(l, 0), start, total) - start;
-    }
-    void markChanged() override { ++changedMarks; }
-    void registerToolWindow(const QString& name, QWidget* w) override { toolWindows.insert(name, w); }
-    QWidget* mainWindow() override { return window; }
-    void showInViewer(const QString&, const QString&, const QString&, int, bool, int) override { }
     void focusEditor() override { ++editorFocused; }
     void showSelection() override { shown << start; }
     void setFindNextEnabled(bool) override { }
 
-    ScriptDocument doc;
-    int start = 0;
-    int length = 0;
-    int changedMarks = 0;
     int editorFocused = 0;
     QList<int> shown; // the selection's start each time it was shown
-    QHash<QString, QPointer<QWidget>> toolWindows;
-    QWidget* window = nullptr;
 };
 
 // Also notes the selection each question was asked about.
