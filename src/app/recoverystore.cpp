@@ -1,0 +1,1 @@
+#include "app/recoverystore.h"
