@@ -179,6 +179,7 @@ void frmMain::Form_Load(const StartupOptions& options)
     sInNotation = false;
     nTabWidth = 3;
     sMainPath = QDir::cleanPath(options.programDir);
+    m_settingsFile = options.settingsFile;
     checkHelpFile();
     loadSettingsFile();
     m_settings->StoreColors(nColorArray);
@@ -210,7 +211,7 @@ void frmMain::checkHelpFile()
 
 QString frmMain::settingsPath() const
 {
-    return sMainPath + QStringLiteral("/Zarn_Edit.ini");
+    return m_settingsFile.isEmpty() ? sMainPath + QStringLiteral("/Zarn_Edit.ini") : m_settingsFile;
 }
 
 void frmMain::loadSettingsFile()

@@ -34,7 +34,8 @@ class frmPopUp;
 class modLoad;
 
 struct StartupOptions {
-    QString programDir; // where Zarn_Edit.ini and Help/ live
+    QString programDir; // where Help/ lives, and Zarn_Edit.ini unless settingsFile says
+    QString settingsFile; // empty: programDir + "/Zarn_Edit.ini"
     QStringList arguments; // without the program name
 };
 
@@ -185,6 +186,7 @@ private:
     QString sActiveFileName;
     QString sMainPath;
     QString sHelpDirPath;
+    QString m_settingsFile;
     QString sFontName;
     int nFontSize = 0;
     QString sCommandCharacter;
