@@ -35,8 +35,8 @@ class modLoad;
 
 struct StartupOptions {
     QString programDir; // where Help/ lives, and Zarn_Edit.ini unless settingsFile says
-    QString settingsFile; // empty: programDir + "/Zarn_Edit.ini"
     QStringList arguments; // without the program name
+    QString settingsFile; // empty: programDir + "/Zarn_Edit.ini"
 };
 
 // The main window: owns the document, the shared state every command
