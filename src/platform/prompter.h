@@ -14,6 +14,8 @@ enum class MsgStyle {
     YesNoCancel,
     YesNoCancelWarning, // Cancel is the default button
     OkCancelCritical,
+    YesNo, // Yes is the default button
+    YesNoDefaultNo, // for a question whose Yes loses something
 };
 
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -49,6 +51,8 @@ public:
     virtual std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) = 0;
     virtual std::optional<ColorValue> chooseColor(ColorValue preset) = 0;
+    // A one-line text box filled with `preset`; nullopt when cancelled.
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& preset) = 0;
     // The system beep: something the user asked for is not there.
     virtual void beep() = 0;
 };

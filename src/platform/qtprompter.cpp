@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,7 +20,10 @@ QMessageBox::Icon iconFor(MsgStyle style)
     case MsgStyle::OkInformation:
         return QMessageBox::Information;
     case MsgStyle::YesNoCancelWarning:
+    case MsgStyle::YesNoDefaultNo:
         return QMessageBox::Warning;
+    case MsgStyle::YesNo:
+        return QMessageBox::Question;
     case MsgStyle::OkCancelCritical:
         return QMessageBox::Critical;
     default:
@@ -67,6 +71,12 @@ MsgAnswer QtPrompter::message(const QString& prompt, MsgStyle style, const QStri
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MsgStyle::YesNo:
+    case MsgStyle::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(style == MsgStyle::YesNo ? QMessageBox::Yes : QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
         break;
     }
     box.setAccessibleName(title);
@@ -141,6 +151,19 @@ std::optional<ColorValue> QtPrompter::chooseColor(ColorValue preset)
 void QtPrompter::beep()
 {
     QApplication::beep();
+}
+
+std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString& title, const QString& preset)
+{
+    QInputDialog dlg(m_parent);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(preset);
+    dlg.setAccessibleName(title);
+    dlg.setAccessibleDescription(prompt);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
 }
 
 } // namespace zarn

@@ -45,6 +45,7 @@ void ScriptedPrompter::reset()
     m_files.clear();
     m_fonts.clear();
     m_colors.clear();
+    m_inputs.clear();
 }
 
 MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const QString& title)
@@ -55,6 +56,9 @@ MsgAnswer ScriptedPrompter::message(const QString& prompt, MsgStyle style, const
         case MsgStyle::Ok:
         case MsgStyle::OkInformation:
             return MsgAnswer::Ok;
+        case MsgStyle::YesNo:
+        case MsgStyle::YesNoDefaultNo:
+            return MsgAnswer::No;
         default:
             return MsgAnswer::Cancel;
         }
@@ -80,6 +84,12 @@ std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
 {
     m_records.append({ Record::Kind::Color, {}, MsgStyle::Ok, {}, {}, {}, preset });
     return takeFront(m_colors);
+}
+
+std::optional<QString> ScriptedPrompter::inputBox(const QString& prompt, const QString& title, const QString& preset)
+{
+    m_records.append({ Record::Kind::Input, prompt, MsgStyle::Ok, title, {}, {}, 0, preset });
+    return takeFront(m_inputs);
 }
 
 void ScriptedPrompter::beep()

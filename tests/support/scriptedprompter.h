@@ -15,13 +15,14 @@ namespace zarn {
 class ScriptedPrompter : public Prompter {
 public:
     struct Record {
-        enum class Kind { Message, FileDialog, Font, Color, Beep } kind;
+        enum class Kind { Message, FileDialog, Font, Color, Beep, Input } kind;
         QString prompt;
         MsgStyle style = MsgStyle::Ok;
         QString title;
         FileDialogRequest file;
         FontChoice font; // what the font dialog started from
         ColorValue color = 0;
+        QString preset; // what an input box started with
     };
 
     ScriptedPrompter(); // installs itself
@@ -31,6 +32,7 @@ public:
     void answerFile(std::optional<FileDialogAnswer> a) { m_files.push_back(a); }
     void answerFont(std::optional<FontChoice> a) { m_fonts.push_back(a); }
     void answerColor(std::optional<ColorValue> a) { m_colors.push_back(a); }
+    void answerInput(std::optional<QString> a) { m_inputs.push_back(a); }
 
     const QList<Record>& records() const { return m_records; }
     QList<Record> messages() const;
@@ -42,6 +44,7 @@ public:
     std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> chooseFont(const FontChoice& preset) override;
     std::optional<ColorValue> chooseColor(ColorValue preset) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     void beep() override;
     int beeps() const;
 
@@ -51,6 +54,7 @@ private:
     std::deque<std::optional<FileDialogAnswer>> m_files;
     std::deque<std::optional<FontChoice>> m_fonts;
     std::deque<std::optional<ColorValue>> m_colors;
+    std::deque<std::optional<QString>> m_inputs;
     QList<Record> m_records;
 };
 
