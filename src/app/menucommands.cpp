@@ -58,11 +58,13 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu)
         QAction* s = menu->addSeparator();
         if (e.name)
             s->setObjectName(QString::fromLatin1(e.name));
+        s->setProperty("beyondParts", e.beyondParts);
         return;
     }
     const QString name = QString::fromLatin1(e.name);
     auto* a = new QAction(QString::fromUtf8(e.caption), menu);
     a->setObjectName(name);
+    a->setProperty("beyondParts", e.beyondParts);
     if (e.keyUse != KeyUse::None) {
         a->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
         a->setShortcutContext(Qt::WindowShortcut);

@@ -53,6 +53,9 @@ constexpr MenuEntry kTable[] = {
     item(F, "mnuRecentFiles3", ""),
     item(F, "mnuRecentFiles4", ""),
 
+    item(E, "mnuUndo", "Undo").key("Ctrl+Z", KeyUse::Claimed).beyond(),
+    item(E, "mnuRedo", "Redo").key("Ctrl+Y", KeyUse::Claimed).beyond(),
+    separator(E).beyond(),
     item(E, "mnuCutCopyPaste1", "Cut").key("Ctrl+X", KeyUse::Claimed),
     item(E, "mnuCutCopyPaste2", "Copy").key("Ctrl+C", KeyUse::Claimed),
     item(E, "mnuCutCopyPaste3", "Paste").key("Ctrl+V", KeyUse::Claimed),
@@ -68,9 +71,16 @@ constexpr MenuEntry kTable[] = {
     separator(E),
     item(E, "mnuFind", "Find").key("Ctrl+F").tool("Find", "Find", QStyle::SP_FileDialogContentsView),
     item(E, "mnuFindNext", "Find Next").key("F3").disabled().as(&MenuItems::mnuFindNext),
+    item(E, "mnuFindPrevious", "Find Previous")
+        .key("Shift+F3")
+        .disabled()
+        .beyond()
+        .as(&MenuItems::mnuFindPrevious),
     item(E, "mnuReplace", "Replace")
         .key("Ctrl+H")
         .tool("Replace", "Replace", QStyle::SP_FileDialogDetailedView),
+    separator(E).beyond(),
+    item(E, "mnuGoToLine", "Go to Line...").key("Ctrl+G").beyond(),
 
     item(T, "mnuCmdProcPicker", "Command/Proc Picker")
         .key("Ctrl+P")
@@ -105,6 +115,7 @@ constexpr MenuEntry kTable[] = {
     item(O, "mnuOptionsColors", "Colors"),
     item(O, "mnuSetTabs", "Set Tabs"),
     item(O, "mnuWordWrap", "Word Wrap").tick(true).as(&MenuItems::mnuWordWrap),
+    item(O, "mnuLineNumbers", "Line Numbers").tick(false).beyond().as(&MenuItems::mnuLineNumbers),
     item(O, "mnuSetCommandCharacter", "Set Command Character"),
     item(O, "mnuAutoCompleteBracers", "Auto-Complete Bracers")
         .tick(true)

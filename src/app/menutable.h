@@ -15,6 +15,8 @@ struct MenuItems {
     QAction* mnuCompileAddNotes = nullptr;
     QAction* mnuCompileLineFeeds = nullptr;
     QAction* mnuFindNext = nullptr;
+    QAction* mnuFindPrevious = nullptr;
+    QAction* mnuLineNumbers = nullptr;
 };
 
 // How an item's keys work.
@@ -72,6 +74,12 @@ struct MenuEntry {
         e.toolKey = k;
         e.toolTip = tip;
         e.toolIcon = icon;
+        return e;
+    }
+    constexpr MenuEntry beyond() const
+    {
+        MenuEntry e = *this;
+        e.beyondParts = true;
         return e;
     }
     constexpr MenuEntry as(QAction* MenuItems::*member) const

@@ -588,25 +588,57 @@ TEST_F(MainWindowTest, MenusShowTheTableItemsWhoseCommandsAreRegistered)
     EXPECT_EQ(spoken, (QStringList { "File", "Edit", "Tools", "Options", "About" }));
 }
 
-// The table read as a user reads the menus.
-TEST_F(MainWindowTest, FileAndToolsMenusReadAsDesigned)
+// The menu bar as designed, written out here rather than read from the menu
+// table, so a slip in the table shows. Each row: caption | shortcut | flags
+// ("c" checkable, "x" checked, "d" disabled); "-" a separator. Our own
+// additions to the menus are left out of the walk.
+TEST_F(MainWindowTest, MenusReadAsDesigned)
 {
     auto w = start();
-    QStringList file;
-    for (QAction* a : shown(w->menus().menu(QStringLiteral("mnuFile"))->actions()))
-        if (!a->isSeparator())
-            file << a->text() + QLatin1Char('|') + a->shortcut().toString();
-    EXPECT_EQ(
-        file, (QStringList { "New|Ctrl+N", "Open File...|Ctrl+O", "Save|Ctrl+S", "Save As...|", "Exit|" }));
-    QStringList tools;
-    for (QAction* a : shown(w->menus().menu(QStringLiteral("mnuTools"))->actions()))
-        tools << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(tools,
-        (QStringList { "Command/Proc Picker", "Ansi Proc Selector", "Asc()/Chr() Calc", "Database Checker TEST", "-",
-            "Find Next Bracer (reverse)     Ctrl+[", "Find Next Bracer (forward)     Ctrl+]",
-            "Find Matching Bracer              Ctrl+\\", "Show Active Progress (slower)",
-            "Selected Text Bracer Check", "-", "Add Notes to Compiled Output", "Add Cr/Lf Between Commands",
-            "Compile \"ZarnSC\" style Script", "-", "Set Bookmark", "GoTo Bookmark" }));
+    const std::vector<std::pair<const char*, QStringList>> designed = {
+        { "mnuFile", { "New|Ctrl+N|", "Open File...|Ctrl+O|", "Save|Ctrl+S|", "Save As...||", "-", "Exit||", "-" } },
+        { "mnuEdit",
+            { "Cut|Ctrl+X|", "Copy|Ctrl+C|", "Paste|Ctrl+V|", "Select All|Ctrl+A|", "-", "Bold|Ctrl+B|",
+                "Italic|Ctrl+I|", "Underline|Ctrl+U|", "-", "Colorize All||", "Colorize Selected Text||", "-",
+                "Find|Ctrl+F|", "Find Next|F3|d", "Replace|Ctrl+H|" } },
+        { "mnuTools",
+            { "Command/Proc Picker|Ctrl+P|", "Ansi Proc Selector||", "Asc()/Chr() Calc||",
+                "Database Checker TEST||", "-", "Find Next Bracer (reverse)     Ctrl+[||",
+                "Find Next Bracer (forward)     Ctrl+]||", "Find Matching Bracer              Ctrl+\\||",
+                "Show Active Progress (slower)|Shift+F12|cx", "Selected Text Bracer Check|F12|", "-",
+                "Add Notes to Compiled Output||cx", "Add Cr/Lf Between Commands||cx",
+                "Compile \"ZarnSC\" style Script||", "-", "Set Bookmark|Shift+F1|", "GoTo Bookmark|F1|" } },
+        { "mnuOptions",
+            { "Font||", "Colors||", "Set Tabs||", "Word Wrap||cx", "Set Command Character||",
+                "Auto-Complete Bracers||cx" } },
+        { "mnuAbout", { "Help And Info||" } },
+        { "mnuPopUp", { "Cut||", "Copy||", "Paste||", "-", "Set Bookmark||", "Go to Bookmark||" } },
+    };
+    for (const auto& [name, rows] : designed) {
+        SCOPED_TRACE(name);
+        QMenu* menu = w->menus().menu(QString::fromLatin1(name));
+        ASSERT_TRUE(menu);
+        QStringList seen;
+        // Hidden actions are the empty recent-file entries: they show only
+        // with a path.
+        for (QAction* a : menu->actions()) {
+            if (a->property("beyondParts").toBool() || !a->isVisible())
+                continue;
+            if (a->isSeparator()) {
+                seen << QStringLiteral("-");
+                continue;
+            }
+            QString flags;
+            if (a->isCheckable())
+                flags += QLatin1Char('c');
+            if (a->isChecked())
+                flags += QLatin1Char('x');
+            if (!a->isEnabled())
+                flags += QLatin1Char('d');
+            seen << a->text() + QLatin1Char('|') + a->shortcut().toString() + QLatin1Char('|') + flags;
+        }
+        EXPECT_EQ(seen, rows);
+    }
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsStandInTableOrderAndTriggerTheirItems)
