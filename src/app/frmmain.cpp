@@ -433,6 +433,7 @@ void frmMain::showSelection()
 void frmMain::setFindNextEnabled(bool on)
 {
     m_menus->items().mnuFindNext->setEnabled(on);
+    m_menus->items().mnuFindPrevious->setEnabled(on);
 }
 
 void frmMain::InsertString(const QString& s, int c)

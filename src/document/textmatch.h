@@ -62,4 +62,35 @@ inline qsizetype indexOf(QStringView text, QStringView what, qsizetype from, boo
     return -1;
 }
 
+// The last match of `what` starting at or before `from`, or -1.
+inline qsizetype lastIndexOf(QStringView text, QStringView what, qsizetype from, bool matchCase)
+{
+    if (what.isEmpty() || from < 0)
+        return -1;
+    if (matchCase)
+        return text.lastIndexOf(what, std::min(from, text.size() - what.size()));
+    int units = 1;
+    const char32_t first = QChar::toLower(codePointAt(what, 0, &units));
+    const char16_t* d = text.utf16();
+    for (qsizetype at = std::min(from, text.size() - what.size()); at >= 0; --at) {
+        const char16_t c = d[at];
+        if (c < 0x80 && char32_t(c >= u'A' && c <= u'Z' ? c + 32 : c) != first)
+            continue;
+        if (matchesAt(text, at, what, false))
+            return at;
+    }
+    return -1;
+}
+
+// Word characters for Whole Word: a match must not touch one on either side.
+inline bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+inline bool standsAlone(QStringView text, qsizetype at, qsizetype length)
+{
+    return !(at > 0 && isWordChar(text[at - 1])) && !(at + length < text.size() && isWordChar(text[at + length]));
+}
+
 } // namespace zarn::textmatch

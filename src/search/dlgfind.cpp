@@ -148,6 +148,27 @@ void dlgFind::dlgFind_FindNext()
     m_host.showSelection();
 }
 
+void dlgFind::findPrevious()
+{
+    const QString what = m_txtFind->text();
+    if (what.isEmpty()) {
+        m_txtFind->setText(kEmptyHint);
+        m_txtFind->setFocus();
+        return;
+    }
+    const int length = int(what.size());
+    const QString text = m_host.document().text();
+    const int result
+        = search::findPrevious(text, what, m_host.selStart(), m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked());
+    search::afterSearch(m_state, result, length);
+    if (result < 0) {
+        prompter().beep();
+        return;
+    }
+    m_host.select(result, length);
+    m_host.showSelection();
+}
+
 void dlgFind::btnOrigin_Click()
 {
     m_host.select(m_state.origin, 0);
@@ -181,6 +202,10 @@ void installFindCommands(CommandRegistry& registry, SearchHost& host)
     registry.registerCommand(QStringLiteral("mnuFindNext"), [dlg] {
         if (*dlg)
             (*dlg)->dlgFind_FindNext();
+    });
+    registry.registerCommand(QStringLiteral("mnuFindPrevious"), [dlg] {
+        if (*dlg)
+            (*dlg)->findPrevious();
     });
 }
 

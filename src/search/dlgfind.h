@@ -25,6 +25,8 @@ public:
     void showDialog();
 
     void dlgFind_FindNext();
+    // Shift+F3: the same search towards the start, wrapping at the start.
+    void findPrevious();
     void btnOrigin_Click();
 
     QLineEdit* txtFind() const { return m_txtFind; }
@@ -50,7 +52,8 @@ private:
     QPushButton* m_btnOrigin = nullptr;
 };
 
-// Registers Edit > Find ("mnuFind") and Find Next ("mnuFindNext").
+// Registers Edit > Find ("mnuFind"), Find Next ("mnuFindNext") and Find
+// Previous ("mnuFindPrevious").
 void installFindCommands(CommandRegistry& registry, SearchHost& host);
 
 } // namespace zarn

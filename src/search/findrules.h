@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace zarn::search {
 
@@ -22,6 +23,11 @@ int startOf(const FindState& state, int searchLength, int documentLength);
 // Follows a search's result: after a match the next search starts behind it;
 // after none it starts from 0, so a repeated search wraps.
 void afterSearch(FindState& state, int result, int searchLength);
+
+// Find Previous: the last match of `what` starting before `before`; when
+// there is none, the last one in the whole text (a wrap at the start). -1
+// when the text has none at all.
+int findPrevious(QStringView text, QStringView what, int before, bool wholeWord, bool matchCase);
 
 // A selection proposed as a search string, up to its first line break: the
 // search boxes hold one line.

@@ -6,6 +6,7 @@
 namespace {
 
 using zarn::textmatch::indexOf;
+using zarn::textmatch::lastIndexOf;
 
 TEST(TextMatch, CaseIsIgnoredPerCodePoint)
 {
@@ -28,9 +29,15 @@ TEST(TextMatch, CaseIsIgnoredPerCodePoint)
         { "longer than the text", QStringLiteral("ab"), QStringLiteral("abc"), false, -1 },
         { "empty finds nothing", QStringLiteral("ab"), QString(), false, -1 },
     };
-    for (const Case& c : cases)
+    // Each text holds at most one match, so searching back from the end
+    // finds the same one.
+    for (const Case& c : cases) {
         EXPECT_EQ(indexOf(c.text, c.what, 0, c.matchCase), c.found) << c.name;
+        EXPECT_EQ(lastIndexOf(c.text, c.what, c.text.size(), c.matchCase), c.found) << c.name << ", backwards";
+    }
     EXPECT_EQ(indexOf(QStringLiteral("abAB"), QStringLiteral("ab"), 1, false), 2) << "from an offset";
+    EXPECT_EQ(lastIndexOf(QStringLiteral("abAB"), QStringLiteral("ab"), 1, false), 0) << "back from an offset";
+    EXPECT_EQ(lastIndexOf(QStringLiteral("abAB"), QStringLiteral("ab"), -1, false), -1) << "before the start";
 }
 
 } // namespace

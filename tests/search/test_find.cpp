@@ -86,7 +86,7 @@ TEST(FindRules, StartWrapsWhenTheTextNoLongerFits)
     EXPECT_EQ(state.origin, 7);
 }
 
-enum class Act { Find, Origin, Retype };
+enum class Act { Find, Origin, Retype, Previous };
 struct Step {
     Act act;
     int start; // the selection afterwards
@@ -124,6 +124,14 @@ TEST_F(FindTest, SearchSequences)
             { { Act::Find, 0, 2, 0 }, { Act::Retype, 0, 2, 0 }, { Act::Find, 0, 2, 0 } } },
         { "case ignored beyond ASCII", QStringLiteral("un été"), 0, QStringLiteral("ÉTÉ"), false, false,
             { { Act::Find, 3, 3, 0 } } },
+        { "backwards wraps at the start", "ab ab ab", 8, "ab", false, false,
+            { { Act::Previous, 6, 2, 0 }, { Act::Previous, 3, 2, 0 }, { Act::Previous, 0, 2, 0 },
+                { Act::Previous, 6, 2, 0 } } },
+        { "backwards, then forwards again", "abab", 0, "ab", false, false,
+            { { Act::Find, 0, 2, 0 }, { Act::Previous, 2, 2, 0 }, { Act::Find, 0, 2, 0 } } },
+        { "backwards whole word and case", "AB abc ab xab", 13, "AB", true, true,
+            { { Act::Previous, 0, 2, 0 }, { Act::Previous, 0, 2, 0 } } },
+        { "backwards finds nothing", "abc", 3, "x", false, false, { { Act::Previous, 3, 0, 1 } } },
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +152,9 @@ TEST_F(FindTest, SearchSequences)
             case Act::Origin:
                 QTest::mouseClick(dlg->btnOrigin(), Qt::LeftButton);
                 ++origins;
+                break;
+            case Act::Previous:
+                dlg->findPrevious();
                 break;
             case Act::Retype:
                 dlg->txtFind()->clear();
