@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace zarn {
 
@@ -111,6 +114,26 @@ void frmMain::mnuGoToBookmark_Click()
     rtfMain->setSelStart(nBookmark);
 }
 
+void frmMain::mnuGoToLine_Click()
+{
+    QTextDocument* d = m_document->textDocument();
+    const int lines = d->blockCount();
+    const std::optional<QString> answer = prompter().inputBox(QStringLiteral("Go to line (1 to %1):").arg(lines),
+        QStringLiteral("Go to Line"), QString::number(rtfMain->textCursor().blockNumber() + 1));
+    if (!answer)
+        return;
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    bool ok = wholeNumber.match(*answer).hasMatch();
+    const int line = ok ? answer->trimmed().toInt(&ok) : 0;
+    if (!ok || line < 1 || line > lines) {
+        MsgBox(QStringLiteral("There is no line ") + *answer + QLatin1Char('.'), MsgStyle::Ok, QStringLiteral("eep!"));
+        return;
+    }
+    select(m_document->toOffset(d->findBlockByNumber(line - 1).position()), 0);
+    rtfMain->ensureCursorVisible();
+    rtfMain->setFocus();
+}
+
 void frmMain::installEditCommands()
 {
     CommandRegistry& r = *m_menus;
@@ -126,6 +149,9 @@ void frmMain::installEditCommands()
     r.registerCommand(QStringLiteral("mnuUnderline"),
         [this] { toggleAttribute(&RichSurface::selUnderline, &RichSurface::setSelUnderline); });
     r.registerCommand(QStringLiteral("mnuFont"), [this] { mnuFont_Click(); });
+    r.registerCommand(QStringLiteral("mnuUndo"), [this] { undo(); });
+    r.registerCommand(QStringLiteral("mnuRedo"), [this] { redo(); });
+    r.registerCommand(QStringLiteral("mnuGoToLine"), [this] { mnuGoToLine_Click(); });
     r.registerCommand(QStringLiteral("mnuSetBookMark"), [this] { mnuSetBookMark_Click(); });
     r.registerCommand(QStringLiteral("mnuPopUpSetBookmark"), [this] { mnuSetBookMark_Click(); });
     r.registerCommand(QStringLiteral("mnuGoToBookmark"), [this] { mnuGoToBookmark_Click(); });

@@ -450,31 +450,53 @@ void frmMain::undo()
         if (entry.isEmpty())
             continue;
         // Only the difference goes back, as one edit: the text around it
-        // keeps its colours and fonts. What comes back is regular text.
+        // keeps its colours and fonts.
         const TextEdit e = minimalEdit(raw, entry);
         if (!e.removed.isEmpty() || e.added > 0) {
-            const int from = m_document->toOffset(e.position);
-            const int to = m_document->toOffset(e.position + int(e.removed.size()));
-            QString text = entry.mid(e.position, e.added);
-            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-            QTextCharFormat font;
-            font.setFontFamilies(QStringList { sFontName });
-            if (nFontSize > 0)
-                font.setFontPointSize(nFontSize);
-            m_document->setNextEditColor(nColorArray[0]);
-            m_document->replace(from, to - from, text, &font);
-            // The text changed: closing now must ask.
-            sDocumentChanged = true;
+            restoreText(e.position, int(e.removed.size()), entry.mid(e.position, e.added));
+            m_redo.push({ e.position, e.added, e.removed });
         }
         vUndoRing.shiftUp();
         return;
     }
 }
 
+void frmMain::redo()
+{
+    const std::optional<RedoStack::Step> step = m_redo.pop();
+    if (!step)
+        return;
+    // The history moves on as for a recorded change; recording stays off.
+    bRecordUndo = true;
+    restoreText(step->position, step->length, step->text);
+    bRecordUndo = false;
+}
+
+void frmMain::restoreText(int position, int length, QString text)
+{
+    const int from = m_document->toOffset(position);
+    const int to = m_document->toOffset(position + length);
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // What comes back is regular text.
+    QTextCharFormat font;
+    font.setFontFamilies(QStringList { sFontName });
+    if (nFontSize > 0)
+        font.setFontPointSize(nFontSize);
+    m_document->setNextEditColor(nColorArray[0]);
+    m_restoring = true;
+    m_document->replace(from, to - from, text, &font);
+    m_restoring = false;
+    // The text changed: closing now must ask.
+    sDocumentChanged = true;
+}
+
 void frmMain::onTextChange()
 {
     if (!m_loaded)
         return;
+    // Redo applies to the text as the undos left it, and to nothing else.
+    if (!m_restoring)
+        m_redo.clear();
     if (bRecordUndo)
         vUndoRing.record(m_document->lastEdits());
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/recentfiles.h"
+#include "app/redostack.h"
 #include "app/undoring.h"
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
@@ -67,6 +68,7 @@ public:
     int tabWidth() const override { return nTabWidth; }
     ColorValue colorSlot(int k) const override;
     const UndoRing& undoRing() const { return vUndoRing; }
+    const RedoStack& redoStack() const { return m_redo; }
     const RecentFiles& recentFiles() const { return m_recent; }
 
     ScriptDocument& document() override { return *m_document; }
@@ -99,6 +101,7 @@ public:
     void mnuFont_Click();
     void mnuSetBookMark_Click();
     void mnuGoToBookmark_Click();
+    void mnuGoToLine_Click();
     // The unsaved-work question; true when the caller may go on.
     bool askUnsavedWork();
     static bool isRichTextName(const QString& name);
@@ -139,6 +142,8 @@ private:
     void setInNotation(bool on) override { sInNotation = on; }
     void setRecordUndo(bool on) override { bRecordUndo = on; }
     void undo() override;
+    void redo() override;
+    void restoreText(int position, int length, QString text);
     void editCommand(int index) override { mnuCutCopyPaste_Click(index); }
     void newDocument() override { mnuNew_Click(); }
     // TabsHost
@@ -194,6 +199,8 @@ private:
     int nTabWidth = 3;
     int nBookmark = 0; // an offset, of any size
     UndoRing vUndoRing;
+    RedoStack m_redo; // what Undo took back
+    bool m_restoring = false; // an undo or redo is changing the text
     bool bRecordUndo = false;
     std::array<ColorValue, 8> nColorArray {};
 

@@ -30,6 +30,10 @@ void handleKeyDown(TypingHost& host, KeyDownArgs& key)
             key.drop = true;
             host.newDocument();
             return;
+        case Qt::Key_Y:
+            key.drop = true;
+            host.redo();
+            return;
         default:
             return;
         }

@@ -23,6 +23,8 @@ public:
     virtual void setRecordUndo(bool on) = 0;
     // Back to the newest earlier entry of the history that is not empty.
     virtual void undo() = 0;
+    // Puts back what the latest undo took away.
+    virtual void redo() = 0;
     virtual void matchBracer() = 0;
     virtual void findNextBracer(int direction) = 0; // 1 forward, 0 reverse
     virtual void editCommand(int index) = 0; // 1 Cut, 2 Copy, 3 Paste, 4 Select All

@@ -261,6 +261,54 @@ TEST_F(EditCommands, TheLastPanelShowsTheCaretsLineAndColumn)
 
 // The popup menu opens on the right button, and on the Menu key and
 // Shift+F10 at the caret; a left click does not open it.
+// Go to Line asks for a paragraph number, offering the caret's, and moves
+// the caret to that paragraph's start only when there is one.
+TEST_F(EditCommands, GoToLineMovesToAParagraphThatExists)
+{
+    setText(QStringLiteral("one\r\ntwo\r\nthree"));
+    w->editor().select(6, 0); // in "two"
+    struct Case {
+        const char* name;
+        std::optional<QString> answer;
+        int caret; // afterwards
+        const char* message; // nullptr: none
+    };
+    const Case cases[] = {
+        { "first", QStringLiteral("1"), 0, nullptr },
+        { "last, spaces around", QStringLiteral(" 3 "), 10, nullptr },
+        { "cancel", std::nullopt, 10, nullptr },
+        { "past the end", QStringLiteral("4"), 10, "There is no line 4." },
+        { "zero", QStringLiteral("0"), 10, "There is no line 0." },
+        { "not a number", QStringLiteral("2x"), 10, "There is no line 2x." },
+        { "signed", QStringLiteral("+2"), 10, "There is no line +2." },
+        { "second", QStringLiteral("2"), 5, nullptr },
+    };
+    QString preset = QStringLiteral("2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.reset();
+        prompter.answerInput(c.answer);
+        run("mnuGoToLine");
+        ASSERT_FALSE(prompter.records().isEmpty());
+        const auto& asked = prompter.records().first();
+        EXPECT_EQ(asked.kind, ScriptedPrompter::Record::Kind::Input);
+        EXPECT_EQ(asked.prompt, QStringLiteral("Go to line (1 to 3):"));
+        EXPECT_EQ(asked.preset, preset);
+        EXPECT_EQ(w->editor().selStart(), c.caret);
+        EXPECT_EQ(w->editor().selLength(), 0);
+        const QList<ScriptedPrompter::Record> messages = prompter.messages();
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].prompt, QString::fromLatin1(c.message));
+            EXPECT_EQ(messages[0].title, QStringLiteral("eep!"));
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+        preset = QString::number(w->editor().textCursor().blockNumber() + 1);
+    }
+    EXPECT_FALSE(w->documentChanged());
+}
+
 TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
 {
     setText(QStringLiteral("some text"));

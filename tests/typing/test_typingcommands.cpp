@@ -158,6 +158,50 @@ TEST_F(Typing, UndoKeepsTheColoursOfWhatItDoesNotTouch)
     EXPECT_EQ(painted(), before);
 }
 
+// Redo puts back what undos took, newest first, and moves the history on as
+// a recorded change does; any other change of the text ends it.
+TEST_F(Typing, RedoTakesBackTheUndos)
+{
+    type(QStringLiteral("abcd"));
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(w->document().text(), QStringLiteral("a"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("ab"));
+    const QString raw = w->document().rawText();
+    EXPECT_EQ(w->undoRing().entry(1, raw), QStringLiteral("ab"));
+    EXPECT_EQ(w->undoRing().entry(2, raw), QStringLiteral("a"));
+    w->menus().action(QStringLiteral("mnuRedo"))->trigger();
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcd"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcd")) << "nothing left to redo";
+    EXPECT_TRUE(w->documentChanged());
+
+    // Undo again after the redos, then an edit: nothing to redo over it.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abc"));
+    type(QStringLiteral("x"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("abcx"));
+    EXPECT_TRUE(w->redoStack().isEmpty());
+}
+
+// An undo that finds the text as it is changes nothing and leaves nothing
+// to redo.
+TEST_F(Typing, AnUndoThatChangesNothingGivesNothingToRedo)
+{
+    // The history: "a", "" (skipped by undo), "a".
+    type(QStringLiteral("a"));
+    key(Qt::Key_Backspace);
+    type(QStringLiteral("a"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a"));
+    EXPECT_TRUE(w->redoStack().isEmpty());
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().text(), QStringLiteral("a"));
+}
+
 TEST_F(Typing, EscapeGoesToThePreviousBracer)
 {
     w->document().setText(QStringLiteral("{a} b"));
