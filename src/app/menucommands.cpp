@@ -1,6 +1,8 @@
 #include "menucommands.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImageReader>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,12 +10,34 @@
 #include <QToolButton>
 #include <algorithm>
 
+// Outside any namespace: the macro declares the resource's initialiser. The
+// icons live in a static library, whose resources a program must register.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace zarn {
+
+namespace {
+
+// Our own drawing where SVG can be read, else the style's stand-in.
+QIcon toolIcon(const MenuEntry& e, const QStyle& style)
+{
+    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
+    const QString path = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(e.toolKey));
+    if (svg && QFile::exists(path))
+        return QIcon(path);
+    return style.standardIcon(e.toolIcon);
+}
+
+} // namespace
 
 MenuCommands::MenuCommands(QMainWindow& window, QToolBar& toolBar)
     : QObject(&window)
     , m_toolBar(toolBar)
 {
+    initIconResources();
     for (const TopMenu& t : topMenus()) {
         const QString name = QString::fromLatin1(t.name);
         QMenu* m = name == QLatin1String(kPopUpMenu)
@@ -86,7 +110,7 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu)
         return;
     const QString key = QString::fromLatin1(e.toolKey);
     const QString tip = QString::fromUtf8(e.toolTip);
-    QAction* button = m_toolBar.addAction(m_toolBar.style()->standardIcon(e.toolIcon), tip);
+    QAction* button = m_toolBar.addAction(toolIcon(e, *m_toolBar.style()), tip);
     button->setObjectName(key);
     button->setToolTip(tip);
     if (QWidget* w = m_toolBar.widgetForAction(button)) {

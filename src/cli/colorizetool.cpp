@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/scriptreader.h"
 #include "cli/toolsettings.h"
+#include "settings/settingslocation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,7 +19,6 @@ constexpr QStringView kOut = u"-o";
 constexpr QStringView kCommandChar = u"--command-char";
 constexpr QStringView kSettings = u"--settings";
 constexpr QStringView kHelp = u"--help";
-constexpr QStringView kSettingsFileName = u"Zarn_Edit.ini";
 
 constexpr OptionDef kOptions[] = {
     { kHtml, false },
@@ -29,12 +29,13 @@ constexpr OptionDef kOptions[] = {
     { kHelp, false },
 };
 
-// The file given, else the one beside the program, else the defaults alone.
+// The file given, else the editor's own (beside the program, or the user's
+// for an installed program), else the defaults alone.
 bool readSettings(const CommandLine& cl, ToolSettings* settings)
 {
     QString path = cl.value(kSettings);
     if (!cl.has(kSettings)) {
-        path = QCoreApplication::applicationDirPath() + u'/' + kSettingsFileName.toString();
+        path = settingslocation::settingsFileToRead(QCoreApplication::applicationDirPath());
         if (!QFileInfo::exists(path)) {
             *settings = loadToolSettings(nullptr);
             return true;

@@ -48,7 +48,10 @@ QString colorizeUsage()
                           "  -o OUT            write to OUT instead\n"
                           "  --command-char C  the command character (one character)\n"
                           "  --settings INI    colours, font and command character from this settings file;\n"
-                          "                    default: Zarn_Edit.ini beside the program, else built-in\n");
+                          "                    default: the editor's own, else built-in values. That is\n"
+                          "                    Zarn_Edit.ini beside the program; for an installed program\n"
+                          "                    ~/.config/zarn-edit/Zarn_Edit.ini ($XDG_CONFIG_HOME), else\n"
+                          "                    the one installed with it\n");
 }
 
 QString checkBracersUsage()
