@@ -477,7 +477,9 @@ QStringList registeredItems()
           << QStringLiteral("mnuPopUpSetBookmark") << QStringLiteral("mnuPopUpGotoBookmark")
           << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter") << QStringLiteral("mnuFind")
           << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace") << QStringLiteral("mnuCmdProcPicker")
-          << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog");
+          << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog")
+          << QStringLiteral("mnuUndo") << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious")
+          << QStringLiteral("mnuGoToLine");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)
