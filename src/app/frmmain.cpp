@@ -23,6 +23,7 @@
 #include "typing/typingcommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,11 @@ frmMain::frmMain(const StartupOptions& options, QWidget* parent)
     m_settingsTarget = std::make_unique<Settings>(*this);
     buildLayout();
     installCommands();
+    m_watch = new FileWatch(options.fileWatch, this);
+    m_watch->setAskGate([this] { return canAskNow(); });
+    connect(m_watch, &FileWatch::changedOnDisk, this, &frmMain::askReload);
+    connect(m_watch, &FileWatch::removedFromDisk, this, &frmMain::tellRemoved);
+    connect(m_document.get(), &ScriptDocument::UserEdited, m_watch, &FileWatch::noteTyping);
     Form_Load(options);
 }
 
@@ -262,11 +268,14 @@ bool frmMain::loadDocument(const QString& path)
     setCaption(QStringLiteral("Zarn Edit - ") + path);
     sActiveFileName = path;
     sDocumentChanged = false;
+    m_watch->watch(path, FileIdentity::of(path));
     return true;
 }
 
 bool frmMain::saveDocument(const QString& path, const QString& title)
 {
+    if (!mayOverwrite(path))
+        return false;
     const SaveType type = isRichTextName(title) ? SaveType::Rich : SaveType::Plain;
     const FileResult r = m_document->saveFile(path, type);
     if (!r.ok) {
@@ -274,7 +283,61 @@ bool frmMain::saveDocument(const QString& path, const QString& title)
             QStringLiteral("eep!"));
         return false;
     }
+    if (m_watch->path() == path)
+        m_watch->recordOwnSave(FileIdentity::of(path));
+    else
+        m_watch->watch(path, FileIdentity::of(path));
     return true;
+}
+
+// ---- files changed by other programs --------------------------------------
+
+// Not inside a dialog, a menu, a running command or the bracer check.
+bool frmMain::canAskNow() const
+{
+    return isVisible() && !m_closing && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+        && !m_menus->commandRunning() && !rtfMain->locked();
+}
+
+void frmMain::askReload(const QString& path)
+{
+    QString prompt = QStringLiteral("The file") + kCrLf + path + kCrLf
+        + QStringLiteral("has been changed by another program. Reload it?");
+    MsgStyle style = MsgStyle::YesNo;
+    if (sDocumentChanged) {
+        prompt += kCrLf + kCrLf + QStringLiteral("Your unsaved changes would be lost.");
+        style = MsgStyle::YesNoDefaultNo;
+    }
+    if (MsgBox(prompt, style) != MsgAnswer::Yes) {
+        // What is on screen is no longer what is on disk.
+        sDocumentChanged = true;
+        return;
+    }
+    // Reloaded as Open loads, so one undo takes it back: the text as it is
+    // must be in the history for that, which right after the start it is not.
+    const QString raw = m_document->rawText();
+    if (vUndoRing.entry(1, raw) != raw)
+        vUndoRing.record({});
+    const int caret = rtfMain->selStart();
+    if (loadDocument(path))
+        rtfMain->setSelStart(std::min(caret, m_document->length()));
+}
+
+void frmMain::tellRemoved(const QString& path)
+{
+    MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
+    // Save writes it again.
+    sDocumentChanged = true;
+}
+
+bool frmMain::mayOverwrite(const QString& path)
+{
+    if (!m_watch->differsFromRecorded(path))
+        return true;
+    return MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf
+                   + QStringLiteral("has been changed by another program since it was opened. Overwrite it?"),
+               MsgStyle::YesNoDefaultNo)
+        == MsgAnswer::Yes;
 }
 
 bool frmMain::askUnsavedWork()
@@ -296,6 +359,7 @@ void frmMain::mnuNew_Click()
     if (!askUnsavedWork())
         return;
     m_document->newDocument();
+    m_watch->stop();
     setCaption(QStringLiteral("Zarn Edit"));
     sDocumentChanged = false;
     sActiveFileName.clear();
@@ -666,8 +730,11 @@ void frmMain::updateLockPanels()
 void frmMain::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         updateLockPanels();
+        // Watchers miss some changes: look again whenever the user comes back.
+        m_watch->check();
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

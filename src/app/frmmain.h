@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/filewatch.h"
 #include "app/recentfiles.h"
 #include "app/redostack.h"
 #include "app/undoring.h"
@@ -38,6 +39,7 @@ struct StartupOptions {
     QString programDir; // where Help/ lives, and Zarn_Edit.ini unless settingsFile says
     QStringList arguments; // without the program name
     QString settingsFile; // empty: programDir + "/Zarn_Edit.ini"
+    FileWatch::Options fileWatch; // how the open file is watched for changes by others
 };
 
 // The main window: owns the document, the shared state every command
@@ -76,6 +78,7 @@ public:
     RichSurface& editor() const { return *rtfMain; }
     StatusBar& statusBarPanels() const { return *m_status; }
     MenuCommands& menus() const { return *m_menus; }
+    FileWatch& fileWatch() const { return *m_watch; }
     CommonDialog& commonDialog() { return m_dialog; }
     frmPopUp& popUp();
 
@@ -185,6 +188,11 @@ private:
     QRectF frameTwips() const;
     QString settingsPath() const;
     void setCaption(const QString& caption) { setWindowTitle(caption); }
+    // Files changed by other programs.
+    bool canAskNow() const;
+    void askReload(const QString& path);
+    void tellRemoved(const QString& path);
+    bool mayOverwrite(const QString& path);
 
     // Document state.
     bool sDocumentChanged = false;
@@ -211,6 +219,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     QWidget* m_client = nullptr;
     MenuCommands* m_menus = nullptr;
+    FileWatch* m_watch = nullptr;
     CommonDialog m_dialog;
     RecentFiles m_recent;
     std::unique_ptr<modLoad> m_settings;

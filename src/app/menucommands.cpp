@@ -97,7 +97,11 @@ void MenuCommands::addItem(const MenuEntry& e, QMenu* menu)
     a->setChecked(e.checked);
     a->setEnabled(e.enabled);
     if (std::function<void()> run = m_commands.value(name))
-        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+            ++m_running;
+            run();
+            --m_running;
+        });
     menu->addAction(a);
     m_actions.insert(name, a);
     if (e.typed)

@@ -37,6 +37,9 @@ public:
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
     // Names a subsystem registered that the table does not have.
     const QStringList& unknownRegistrations() const { return m_unknown; }
+    // Whether a menu or toolbar command is under way (one may run an event
+    // loop: a dialog, a progress display).
+    bool commandRunning() const { return m_running > 0; }
 
 private:
     void addItem(const MenuEntry& e, QMenu* menu);
@@ -44,6 +47,7 @@ private:
     QToolBar& m_toolBar;
     QHash<QString, std::function<void()>> m_commands;
     bool m_built = false;
+    int m_running = 0;
 
     QHash<QString, QMenu*> m_menus;
     QHash<QString, QAction*> m_actions;
