@@ -2,7 +2,9 @@
 #include "common/barecolours.h"
 #include "common/interleave.h"
 #include "common/programdir.h"
+#include "common/scriptfile.h"
 #include "common/scriptgen.h"
+#include "common/typing.h"
 #include "document/charformat.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
@@ -25,25 +27,17 @@ namespace {
 constexpr qsizetype kMB = 1024 * 1024;
 constexpr int kRounds = 15;
 
+using zarnbench::activate;
+using zarnbench::focusOn;
 using zarnbench::interleave;
 using zarnbench::mergeLoop;
 using zarnbench::Medians;
 using zarnbench::ProgramDir;
 using zarnbench::reportInterleaved;
 using zarnbench::script;
+using zarnbench::scriptFile;
+using zarnbench::showAtMiddle;
 using zarnbench::tokenRuns;
-
-QString scriptFile(qsizetype size)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("script%1.txt").arg(size));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(script(size).toUtf8());
-    }
-    return path;
-}
 
 // The script as a bare QPlainTextEdit holds it: one '\n' per break.
 QString plainScript(qsizetype size)
@@ -98,34 +92,6 @@ zarn::PlainLook lookOf(const zarn::frmMain& main)
 // ---- typing -------------------------------------------------------------
 
 constexpr int kPairsPerSample = 25;
-
-void showAtMiddle(QPlainTextEdit& w, QWidget* window, QSize size)
-{
-    window->resize(size);
-    window->show();
-    QTextCursor c = w.textCursor();
-    c.setPosition(w.document()->characterCount() / 2);
-    w.setTextCursor(c);
-    QCoreApplication::processEvents();
-}
-
-// The window under test becomes the active one, untimed.
-void activate(QPlainTextEdit& w, QWidget* window)
-{
-    window->activateWindow();
-    w.setFocus();
-    QCoreApplication::processEvents();
-}
-
-// The first key after the switch costs many times a later one, so it is
-// typed here too.
-void focusOn(QPlainTextEdit& w, QWidget* window)
-{
-    activate(w, window);
-    QTest::keyClick(&w, Qt::Key_A);
-    QTest::keyClick(&w, Qt::Key_Backspace);
-    QCoreApplication::processEvents();
-}
 
 // Type a character and take it back, events processed: one pair.
 void typePairs(QPlainTextEdit& w)
@@ -513,30 +479,19 @@ void BM_TypingPercentiles(benchmark::State& state)
         auto base = colouredBare(size);
         showAtMiddle(main.editor(), &main, QSize(800, 600));
         showAtMiddle(*base, base.get(), main.editor().size());
-        using Clock = std::chrono::steady_clock;
-        auto pair = [](QPlainTextEdit& w) {
-            const auto t0 = Clock::now();
-            QTest::keyClick(&w, Qt::Key_A);
-            QTest::keyClick(&w, Qt::Key_Backspace);
-            QCoreApplication::processEvents();
-            return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-        };
         for (int round = 0; round < 2; ++round) {
             for (QPlainTextEdit* w : { static_cast<QPlainTextEdit*>(&main.editor()), base.get() }) {
                 focusOn(*w, w == base.get() ? static_cast<QWidget*>(base.get()) : &main);
                 for (int i = 0; i < kPairs / 2; ++i)
-                    (w == base.get() ? bare : ours).push_back(pair(*w));
+                    (w == base.get() ? bare : ours).push_back(zarnbench::keyPairUs(*w));
             }
         }
         state.SetIterationTime(zarnbench::median(ours) / 1e6);
     }
-    auto p99 = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
-    };
     state.counters["ours_us"] = zarnbench::median(ours);
     state.counters["baseline_us"] = zarnbench::median(bare);
     state.counters["ratio"] = zarnbench::median(ours) / zarnbench::median(bare);
+    using zarnbench::p99;
     state.counters["ours_p99_us"] = p99(ours);
     state.counters["baseline_p99_us"] = p99(bare);
     state.counters["p99_ratio"] = p99(ours) / p99(bare);

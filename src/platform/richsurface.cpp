@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QPlainTextDocumentLayout>
@@ -27,8 +28,43 @@ constexpr QChar kParagraph = QChar::ParagraphSeparator;
 // Blocks that keep their colours in their layouts; paging through a large
 // script would otherwise keep millions of format ranges.
 constexpr size_t kStyledBlocks = 4096;
+// Space beside the numbers in the gutter, in pixels.
+constexpr int kGutterPadLeft = 4;
+constexpr int kGutterPadRight = 6;
+
+constexpr int digitsOf(int n)
+{
+    int digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
 
 } // namespace
+
+// The line-number gutter: the surface paints it, beside the viewport.
+class LineGutter : public QWidget {
+public:
+    explicit LineGutter(RichSurface& surface)
+        : QWidget(&surface)
+        , m_surface(surface)
+    {
+        // Each paint fills its area, so a scroll can move the pixels already
+        // painted and paint only the strip it uncovers.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override { m_surface.paintGutter(e); }
+    // The wheel over the numbers scrolls the text.
+    void wheelEvent(QWheelEvent* e) override
+    {
+        QCoreApplication::sendEvent(m_surface.verticalScrollBar(), e);
+    }
+
+private:
+    RichSurface& m_surface;
+};
 
 // Qt's plain-text layout takes a change's removed and added counts together
 // as its reach, so an edited block given new colours (reported as its length
@@ -62,7 +98,9 @@ private:
 RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     : QPlainTextEdit(parent)
     , m_doc(doc)
+    , m_gutter(new LineGutter(*this))
 {
+    m_gutter->hide();
     QTextDocument* td = doc.textDocument();
     {
         ScriptDocument::LayoutScope attaching(doc);
@@ -102,6 +140,22 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     connect(&doc, &ScriptDocument::colorsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&doc, &ScriptDocument::blocksEdited, this, &RichSurface::styleEditedBlocks);
     m_doc.setCaret(textCursor().position());
+
+    m_gutterDigits = digitsOf(document()->blockCount());
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &RichSurface::countChanged);
+    // A loaded plain text may bring another default font.
+    connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
+        if (m_lineNumbers)
+            updateViewportMargin();
+    });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (!m_lineNumbers)
+            return;
+        if (dy != 0)
+            m_gutter->scroll(0, dy);
+        else
+            m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+    });
 }
 
 RichSurface::~RichSurface() = default;
@@ -308,8 +362,11 @@ void RichSurface::setSurfaceVisible(bool on)
         return;
     m_visible = on;
     viewport()->setUpdatesEnabled(on);
-    if (on)
+    m_gutter->setUpdatesEnabled(on);
+    if (on) {
         viewport()->update();
+        m_gutter->update();
+    }
 }
 
 double RichSurface::twipsPerPixelX()
@@ -343,14 +400,110 @@ void RichSurface::setRightMargin(double twips)
 
 void RichSurface::updateViewportMargin()
 {
-    if (m_rightMargin <= 0) {
-        setViewportMargins(0, 0, 0, 0);
-        return;
+    const int gutter = gutterWidth();
+    int right = 0;
+    if (m_rightMargin > 0) {
+        const int wrapPx = qRound(m_rightMargin / twipsPerPixelX());
+        const int scroll = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+        right = std::max(0, width() - 2 * frameWidth() - scroll - gutter - wrapPx);
     }
-    const int wrapPx = qRound(m_rightMargin / twipsPerPixelX());
-    const int scroll = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-    const int margin = std::max(0, width() - 2 * frameWidth() - scroll - wrapPx);
-    setViewportMargins(0, 0, margin, 0);
+    setViewportMargins(gutter, 0, right, 0);
+    placeGutter();
+}
+
+// ---- line numbers -----------------------------------------------------------
+
+void RichSurface::setLineNumbers(bool on)
+{
+    if (m_lineNumbers == on)
+        return;
+    m_lineNumbers = on;
+    m_gutter->setVisible(on);
+    updateViewportMargin();
+}
+
+void RichSurface::setGutterColors(ColorValue text, ColorValue back)
+{
+    m_gutterText = text;
+    m_gutterBack = back;
+    m_gutter->update();
+}
+
+void RichSurface::setGutterFont(const QFont& font)
+{
+    m_gutterFont = font;
+    if (m_lineNumbers)
+        updateViewportMargin();
+    m_gutter->update();
+}
+
+QFont RichSurface::gutterFont() const
+{
+    return m_gutterFont ? *m_gutterFont : document()->defaultFont();
+}
+
+QWidget* RichSurface::gutter() const
+{
+    return m_gutter;
+}
+
+int RichSurface::gutterWidth() const
+{
+    if (!m_lineNumbers)
+        return 0;
+    const QFontMetrics fm(gutterFont(), m_gutter);
+    return kGutterPadLeft + m_gutterDigits * fm.horizontalAdvance(QLatin1Char('9')) + kGutterPadRight;
+}
+
+void RichSurface::countChanged(int blocks)
+{
+    const int digits = digitsOf(blocks);
+    if (digits == m_gutterDigits)
+        return;
+    m_gutterDigits = digits;
+    if (m_lineNumbers)
+        updateViewportMargin();
+}
+
+void RichSurface::placeGutter()
+{
+    if (!m_lineNumbers)
+        return;
+    const QRect v = viewport()->geometry();
+    m_gutter->setGeometry(v.left() - gutterWidth(), v.top(), gutterWidth(), v.height());
+}
+
+void RichSurface::paintGutter(QPaintEvent* e)
+{
+    const QRect area = e->rect();
+    // The same blocks as the viewport, so each is styled before it is laid out.
+    styleVisibleBlocks(area);
+    QPainter p(m_gutter);
+    p.fillRect(area, m_gutterBack ? toQColor(*m_gutterBack) : palette().color(QPalette::Base));
+    const QFont font = gutterFont();
+    p.setFont(font);
+    p.setPen(m_gutterText ? toQColor(*m_gutterText) : palette().color(QPalette::Text));
+    const QFontMetrics fm(font, m_gutter);
+    const int right = m_gutter->width() - kGutterPadRight;
+    m_painted = {};
+    QTextBlock b = firstVisibleBlock();
+    int number = b.blockNumber() + 1;
+    qreal top = blockBoundingGeometry(b).translated(contentOffset()).top();
+    for (; b.isValid() && top <= area.bottom(); b = b.next(), ++number) {
+        const qreal height = blockBoundingRect(b).height();
+        if (b.isVisible() && top + height >= area.top()) {
+            // On the baseline of the paragraph's first line, whatever its font.
+            qreal baseline = top + fm.ascent();
+            if (const QTextLayout* layout = b.layout(); layout && layout->lineCount() > 0)
+                baseline = top + layout->lineAt(0).y() + layout->lineAt(0).ascent();
+            const QString digits = QString::number(number);
+            p.drawText(QPointF(right - fm.horizontalAdvance(digits), baseline), digits);
+            if (m_painted.count++ == 0)
+                m_painted.first = number;
+            m_painted.last = number;
+        }
+        top += height;
+    }
 }
 
 // ---- events -------------------------------------------------------------

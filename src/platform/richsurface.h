@@ -12,6 +12,7 @@ namespace zarn {
 
 class ScriptDocument;
 class SurfaceLayout;
+class LineGutter;
 
 struct KeyDownArgs {
     int key = 0; // Qt::Key
@@ -84,6 +85,26 @@ public:
     double rightMargin() const { return m_rightMargin; }
     void setRightMargin(double twips);
 
+    // A gutter left of the text with each paragraph's number at its first
+    // line; off at first. It takes its width from the block count's digits,
+    // so it widens only when the count reaches another power of ten. The wrap
+    // width stays what the right margin makes it.
+    bool lineNumbers() const { return m_lineNumbers; }
+    void setLineNumbers(bool on);
+    // Until set: the view's text and base colours.
+    void setGutterColors(ColorValue text, ColorValue back);
+    // The editor font; until set, the document's default font.
+    void setGutterFont(const QFont& font);
+    int gutterWidth() const; // 0 when off
+    QWidget* gutter() const;
+    // The numbers drawn by the latest paint of the gutter.
+    struct PaintedNumbers {
+        int first = 0;
+        int last = 0;
+        int count = 0;
+    };
+    PaintedNumbers paintedNumbers() const { return m_painted; }
+
     // Keys typed as if the user pressed them, through the key handlers: now,
     // each one an edit of its own, before this returns; or queued, after the
     // current event and before any key the user types meanwhile.
@@ -111,6 +132,11 @@ private:
     template <typename F> std::optional<std::invoke_result_t<F, const QTextCharFormat&>> uniform(F get) const;
     void mergeSel(const QTextCharFormat& f);
     void updateViewportMargin();
+    friend class LineGutter;
+    QFont gutterFont() const;
+    void placeGutter();
+    void paintGutter(QPaintEvent* e);
+    void countChanged(int blocks);
     void typeQueuedNow();
     void styleVisibleBlocks(const QRect& area);
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block);
@@ -136,6 +162,13 @@ private:
     bool m_locked = false;
     bool m_visible = true;
     double m_rightMargin = 0;
+    LineGutter* m_gutter; // a child
+    bool m_lineNumbers = false;
+    int m_gutterDigits = 1;
+    std::optional<ColorValue> m_gutterText;
+    std::optional<ColorValue> m_gutterBack;
+    std::optional<QFont> m_gutterFont;
+    PaintedNumbers m_painted;
 };
 
 } // namespace zarn
