@@ -5,6 +5,7 @@
 #include "app/menucommands.h"
 #include "app/settingsbridge.h"
 #include "bracers/bracercommands.h"
+#include "bracers/partnerhighlight.h"
 #include "colorizer/colorizecommands.h"
 #include "compiler/compilecommand.h"
 #include "document/filestore.h"
@@ -88,6 +89,8 @@ void frmMain::buildLayout()
     m_toolBar->setIconSize(QSize(16, 16));
     rtfMain = new RichSurface(*m_document, m_client);
     rtfMain->setObjectName(QStringLiteral("rtfMain"));
+    m_partner = std::make_unique<bracers::PartnerHighlight>(*rtfMain);
+    m_partner->setEnabled(true);
     // Panel 6, the caret's line and column, is ours: the first five keep
     // their places.
     m_status = new StatusBar(6, m_client);
@@ -160,6 +163,8 @@ void frmMain::installCommands()
         updateTogglePanels();
     });
     r.registerCommand(QStringLiteral("mnuAutoCompleteBracers"), [this] { updateTogglePanels(); });
+    r.registerCommand(QStringLiteral("mnuLineNumbers"),
+        [this] { rtfMain->setLineNumbers(m_menus->items().mnuLineNumbers->isChecked()); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
     installEditCommands();
     installTabCommands(r, static_cast<TabsHost&>(*this));
@@ -189,8 +194,12 @@ void frmMain::Form_Load(const StartupOptions& options)
     checkHelpFile();
     loadSettingsFile();
     m_settings->StoreColors(nColorArray);
-    rtfMain->setBackColor(nColorArray[5]);
+    showSchemeColors();
     rtfMain->setSelColor(nColorArray[0]);
+    QFont gutterFont(sFontName);
+    if (nFontSize > 0)
+        gutterFont.setPointSize(nFontSize);
+    rtfMain->setGutterFont(gutterFont);
     loadCommandLine(options.arguments);
     updateTogglePanels();
     updateLockPanels();
@@ -228,6 +237,10 @@ void frmMain::loadSettingsFile()
     if (filestore::readFile(settingsPath(), &bytes, &error))
         m_settings->LoadSettings(bytes, *m_settingsTarget);
     applySavedGeometry();
+    // A file that cannot be read leaves these options at their defaults.
+    m_extra.read(extraSettingsPath());
+    if (m_extra.toggle(u"LineNumbers", false))
+        m_menus->items().mnuLineNumbers->trigger();
 }
 
 void frmMain::loadCommandLine(const QStringList& arguments)
@@ -579,8 +592,16 @@ void frmMain::SetColorArray(int n, ColorValue value)
     if (n < 0 || n >= int(nColorArray.size()))
         return;
     nColorArray[size_t(n)] = value;
-    if (n == 5)
-        rtfMain->setBackColor(value);
+    if (n == 0 || n == 5)
+        showSchemeColors();
+}
+
+// The background, and what is drawn from it and the regular colour.
+void frmMain::showSchemeColors()
+{
+    rtfMain->setBackColor(nColorArray[5]);
+    rtfMain->setGutterColors(nColorArray[0], nColorArray[5]);
+    m_partner->setBackground(nColorArray[5]);
 }
 
 void frmMain::StoreColors(const std::array<ColorValue, 8>& colors)
@@ -830,6 +851,10 @@ void frmMain::SaveSettings()
     QString error;
     if (!filestore::writeFileAtomically(settingsPath(), bytes, &error))
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
+            MsgStyle::Ok, QStringLiteral("eep!"));
+    m_extra.setToggle(QStringLiteral("LineNumbers"), m_menus->items().mnuLineNumbers->isChecked());
+    if (!m_extra.write(extraSettingsPath(), &error))
+        MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), extraSettingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));
 }
 

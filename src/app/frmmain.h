@@ -9,6 +9,7 @@
 #include "compiler/compilerhost.h"
 #include "finder/finderhost.h"
 #include "search/searchhost.h"
+#include "settings/extrasettings.h"
 #include "tools/pickerhost.h"
 #include "typing/tabshost.h"
 #include "typing/typinghost.h"
@@ -34,6 +35,9 @@ class ScriptDocument;
 class StatusBar;
 class frmPopUp;
 class modLoad;
+namespace bracers {
+class PartnerHighlight;
+}
 
 struct StartupOptions {
     QString programDir; // where Help/ lives, and Zarn_Edit.ini unless settingsFile says
@@ -187,6 +191,8 @@ private:
     void applySavedGeometry();
     QRectF frameTwips() const;
     QString settingsPath() const;
+    QString extraSettingsPath() const { return ExtraSettings::pathBeside(settingsPath()); }
+    void showSchemeColors();
     void setCaption(const QString& caption) { setWindowTitle(caption); }
     // Files changed by other programs.
     bool canAskNow() const;
@@ -223,6 +229,8 @@ private:
     CommonDialog m_dialog;
     RecentFiles m_recent;
     std::unique_ptr<modLoad> m_settings;
+    ExtraSettings m_extra; // options the settings file has no line for
+    std::unique_ptr<bracers::PartnerHighlight> m_partner;
     std::unique_ptr<Settings> m_settingsTarget;
     QPointer<frmPopUp> m_popUp;
     QMap<QString, QPointer<QWidget>> m_toolWindows;

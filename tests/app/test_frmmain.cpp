@@ -6,6 +6,7 @@
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
 #include "bracers/bracercommands.h"
+#include "bracers/partnerhighlight.h"
 #include "bracers/bracertexts.h"
 #include "colorizer/colorizecommands.h"
 #include "colorizer/colorscan.h"
@@ -423,6 +424,59 @@ TEST_F(MainWindowTest, WindowPlaceSurvivesSaveLoadSave)
     EXPECT_TRUE(first.contains("MainLeft=1995\r\n")) << "2000 twips is 133.3 pixels";
 }
 
+// Options the settings file has no line for live in a file beside it, so
+// the settings file keeps exactly its lines and lines we do not know survive.
+TEST_F(MainWindowTest, LineNumbersAreKeptBesideTheSettingsFile)
+{
+    const QString extra = dir.file(QStringLiteral("Zarn_Edit.extra.ini"));
+    dir.write(QStringLiteral("Zarn_Edit.extra.ini"), "Later=kept\r\n");
+    auto w = start();
+    QAction* lines = action(*w, "mnuLineNumbers");
+    EXPECT_FALSE(lines->isChecked());
+    EXPECT_FALSE(w->editor().lineNumbers());
+    lines->trigger();
+    EXPECT_TRUE(w->editor().lineNumbers());
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=True\r\n"));
+    EXPECT_FALSE(TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini"))).contains("LineNumbers"));
+
+    auto again = start();
+    EXPECT_TRUE(action(*again, "mnuLineNumbers")->isChecked());
+    EXPECT_TRUE(again->editor().lineNumbers());
+    action(*again, "mnuLineNumbers")->trigger();
+    EXPECT_TRUE(again->close());
+    EXPECT_EQ(TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=False\r\n"));
+}
+
+// The partner of the bracer at the caret is tinted in the view only, from
+// the scheme's background, and follows a new background.
+TEST_F(MainWindowTest, ThePartnerBracerIsTintedFromTheBackground)
+{
+    auto w = start();
+    w->document().setText(QStringLiteral("/x {a (b)} c"));
+    w->editor().setSelStart(3);
+    QTest::qWait(1);
+    const auto tints = [&] {
+        QList<int> at;
+        QList<QColor> colors;
+        for (const QTextEdit::ExtraSelection& x : w->editor().extraSelections()) {
+            at << x.cursor.selectionStart();
+            colors << x.format.background().color();
+        }
+        return std::pair { at, colors };
+    };
+    auto [at, colors] = tints();
+    EXPECT_EQ(at, (QList<int> { 3, 9 }));
+    ASSERT_EQ(colors.size(), 2);
+    EXPECT_EQ(colors[0], toQColor(bracers::PartnerHighlight::pairTint(w->colorSlot(5))));
+    w->SetColorArray(5, ColorValue(0x000000));
+    QTest::qWait(1);
+    std::tie(at, colors) = tints();
+    ASSERT_EQ(colors.size(), 2);
+    EXPECT_EQ(colors[0], toQColor(bracers::PartnerHighlight::pairTint(ColorValue(0x000000))));
+    EXPECT_FALSE(w->documentChanged());
+}
+
 TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndTheCloseGoesOn)
 {
     QDir(dir.path()).mkdir(QStringLiteral("Zarn_Edit.ini"));
@@ -479,7 +533,7 @@ QStringList registeredItems()
           << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace") << QStringLiteral("mnuCmdProcPicker")
           << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog")
           << QStringLiteral("mnuUndo") << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious")
-          << QStringLiteral("mnuGoToLine");
+          << QStringLiteral("mnuGoToLine") << QStringLiteral("mnuLineNumbers");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)
