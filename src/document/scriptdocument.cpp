@@ -93,6 +93,23 @@ RichFormat toRichFormat(const QTextCharFormat& f, const QFont& fallback)
     return r;
 }
 
+// The font part as the run list keeps it: what the format leaves unset
+// stays empty, so the default font of the moment applies.
+RichFormat fontsOf(const QTextCharFormat& f)
+{
+    RichFormat r;
+    if (f.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            r.fontName = families.first();
+    }
+    r.pointSize = std::max(0.0, f.fontPointSize());
+    r.bold = f.fontWeight() > QFont::Normal;
+    r.italic = f.fontItalic();
+    r.underline = f.fontUnderline();
+    return r;
+}
+
 // The characters Qt turns into paragraph breaks, as the one it keeps.
 void toRawBreaks(QString& text)
 {
@@ -224,8 +241,12 @@ bool ScriptDocument::followChange(int position, int removed, int added)
 {
     // Our own format calls change no text; a count that differs is an edit
     // whatever is running.
-    if (m_formatting > 0 && removed == added)
+    if (m_formatting > 0 && removed == added) {
+        readFormats(position, added);
         return false;
+    }
+    // The program's own edits keep the run list themselves; a new layout
+    // changes no format.
     if (m_manualCapture || m_layoutChanges > 0) {
         invalidateOffsets();
         return false;
@@ -233,6 +254,7 @@ bool ScriptDocument::followChange(int position, int removed, int added)
     // Qt reports a format change as the same count removed and added.
     if (removed == added && sameAsTracked(position, added)) {
         invalidateOffsets();
+        readFormats(position, added);
         return false;
     }
     dropTextCache();
@@ -286,6 +308,8 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
         now = rawFromDocument(m_doc, position, added);
     }
     QString before = m_tracked.mid(position, removed);
+    const int reportedAt = position;
+    const int reported = added;
     if (m_mergedEdits > 0) {
         qsizetype head = 0;
         while (head < before.size() && head < now.size() && before[head] == now[head])
@@ -294,8 +318,10 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
         while (tail < before.size() - head && tail < now.size() - head
             && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
             ++tail;
-        if (head + tail == before.size() && head + tail == now.size())
+        if (head + tail == before.size() && head + tail == now.size()) {
+            readFormats(reportedAt, reported);
             return false; // only formats changed
+        }
         position += int(head);
         removed = int(before.size() - head - tail);
         added = int(now.size() - head - tail);
@@ -311,6 +337,14 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
     m_nextEditColorSet = false;
     replaceColors(position, removed, added, color);
     m_tracked.replace(position, removed, now);
+    // Each new character's font is Qt's; formats around a merged edit may
+    // have changed with it.
+    if (reported == added) {
+        m_formats.replace(position, removed, formatsInDocument(position, added));
+    } else {
+        m_formats.replace(position, removed, added, {});
+        readFormats(reportedAt, reported);
+    }
     return true;
 }
 
@@ -330,6 +364,7 @@ void ScriptDocument::resync()
     m_edits.push_back({ 0, m_tracked.toString(), int(raw.size()) });
     replaceColors(0, m_tracked.size(), int(raw.size()), insertionColor(0));
     m_tracked.assign(raw);
+    m_formats = formatsInDocument(0, int(raw.size()));
     ++m_generation;
     dropTextCache();
 }
@@ -499,16 +534,21 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
         // Appending run by run leaves the fragment tree nothing to split,
         // unlike formatting a finished text; runs that differ only in colour
         // go in as one.
+        m_formats.reset(0);
         for (size_t i = 0; i < runs->size();) {
             size_t j = i + 1;
             int length = (*runs)[i].length;
             while (j < runs->size() && sameFont((*runs)[j].format, (*runs)[i].format))
                 length += (*runs)[j++].length;
-            c.insertText(raw.mid((*runs)[i].start, length), toCharFormat((*runs)[i].format));
+            const QTextCharFormat format = toCharFormat((*runs)[i].format);
+            c.insertText(raw.mid((*runs)[i].start, length), format);
+            m_formats.append(length, fontsOf(format));
             i = j;
         }
     } else {
-        c.insertText(raw, plainFormat ? *plainFormat : QTextCharFormat());
+        const QTextCharFormat format = plainFormat ? *plainFormat : QTextCharFormat();
+        c.insertText(raw, format);
+        m_formats.reset(m_tracked.size(), fontsOf(format));
     }
     c.endEditBlock();
     --m_editing;
@@ -521,6 +561,8 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
         m_edits.back().added = m_tracked.size();
         m_colors.reset(m_tracked.size(), m_startColor);
     }
+    if (m_formats.size() != m_tracked.size())
+        m_formats = formatsInDocument(0, m_tracked.size());
     m_caret = 0;
     m_typingColorSet = false;
     ++m_generation;
@@ -595,6 +637,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
             m_edits.push_back({ qs, m_tracked.mid(qs, qe - qs), int(raw.size()) });
             replaceColors(qs, qe - qs, int(raw.size()), qe > qs ? m_colors.colorAt(qs) : insertionColor(qs));
             m_tracked.replace(qs, qe - qs, raw);
+            m_formats.replace(qs, qe - qs, int(raw.size()), fontsOf(format));
             c.setPosition(qs);
             c.setPosition(qe, QTextCursor::KeepAnchor);
             c.insertText(added, format);
@@ -861,6 +904,79 @@ QFont ScriptDocument::defaultFont() const
 void ScriptDocument::setDefaultFont(const QFont& font)
 {
     m_doc->setDefaultFont(font);
+}
+
+// ---- fonts and snapshots ------------------------------------------------------
+
+FormatRuns ScriptDocument::formatsInDocument(int position, int length) const
+{
+    FormatRuns out;
+    const int from = std::max(position, 0);
+    const int end = std::min(qint64(position) + std::max(length, 0), qint64(m_doc->characterCount() - 1));
+    if (end <= from)
+        return out;
+    for (QTextBlock b = m_doc->findBlock(from); b.isValid() && b.position() - 1 < end; b = b.next()) {
+        // A break has the format of the block it begins, where Qt keeps it.
+        if (b.position() - 1 >= from)
+            out.append(1, fontsOf(b.charFormat()));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int fragEnd = frag.position() + frag.length();
+            const int to = std::min(fragEnd, end);
+            const int at = std::max(frag.position(), from);
+            if (to > at)
+                out.append(to - at, fontsOf(frag.charFormat()));
+            if (fragEnd >= end)
+                break;
+        }
+    }
+    return out;
+}
+
+void ScriptDocument::readFormats(int position, int length)
+{
+    const int from = std::clamp(position, 0, m_formats.size());
+    const int to
+        = int(std::clamp(qint64(position) + std::max(length, 0), qint64(from), qint64(m_formats.size())));
+    if (to > from)
+        m_formats.replace(from, to - from, formatsInDocument(from, to - from));
+}
+
+DocumentSnapshot ScriptDocument::recoverySnapshot(DocumentSnapshot spare) const
+{
+    DocumentSnapshot s = std::move(spare);
+    // At 10 MB, faulting in fresh pages costs several times the copy: the
+    // spare's are the process's already, unless they are far too many.
+    const qsizetype size = m_tracked.size();
+    if (!s.text.isDetached() || s.capacity() < size || s.capacity() > 2 * size + (1 << 20))
+        s.reserve(int(size));
+    s.text.resize(size);
+    // Read in place: making the tracked copy one piece would move its gap.
+    const QStringView front = m_tracked.front();
+    const QStringView back = m_tracked.back();
+    std::copy(front.begin(), front.end(), s.text.begin());
+    std::copy(back.begin(), back.end(), s.text.begin() + front.size());
+    s.colors = m_colors;
+    s.formats = m_formats;
+    s.plainFormat = m_plainFormat;
+    const QFont font = m_doc->defaultFont();
+    s.defaults.fontName = font.family();
+    s.defaults.pointSize = std::max(0.0, font.pointSizeF());
+    s.caret = std::clamp(m_caret, 0, m_tracked.size());
+    return s;
+}
+
+void ScriptDocument::restoreRecovered(
+    const RichDocument& doc, const PlainTextFormat& plainFormat, const RichFormat& defaults)
+{
+    QFont font = m_baseFont;
+    if (!defaults.fontName.isEmpty())
+        font.setFamilies({ defaults.fontName });
+    if (defaults.pointSize > 0)
+        font.setPointSizeF(defaults.pointSize);
+    m_doc->setDefaultFont(font);
+    setRichDocument(doc);
+    m_plainFormat = plainFormat;
 }
 
 // ---- find -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "document/colorlayer.h"
 #include "document/colorvalue.h"
+#include "document/formatruns.h"
 #include "document/gapbuffer.h"
 #include "document/offsetmap.h"
 #include "document/plaintextcodec.h"
@@ -185,6 +186,19 @@ public:
     QFont defaultFont() const;
     void setDefaultFont(const QFont& font);
 
+    // ---- fonts beside the text, and the copy a worker writes ----
+    // The fonts of the tracked copy, kept in step with every edit and
+    // format change; as long as rawView().
+    const FormatRuns& formatRuns() const { return m_formats; }
+    // Copies of the tracked text, its colours and fonts, the plain-text
+    // format, the default font and the caret; no pass over Qt's document.
+    // A spent snapshot's buffers are filled rather than new ones allocated.
+    DocumentSnapshot recoverySnapshot(DocumentSnapshot spare = {}) const;
+    // Takes back what such a copy held: the content (as setRichDocument),
+    // then the plain-text format it came in and its default font.
+    void restoreRecovered(
+        const RichDocument& doc, const PlainTextFormat& plainFormat, const RichFormat& defaults);
+
     // The raw-text edits that made the latest Change.
     const EditList& lastEdits() const { return m_lastEdits; }
 
@@ -267,6 +281,10 @@ private:
     void replaceContent(QString newlineText, const std::vector<RichRun>* runs,
         const QTextCharFormat* plainFormat = nullptr, std::optional<ColorValue> fill = std::nullopt);
     void replaceColors(int position, int removed, int added, std::optional<ColorValue> color);
+    // The fonts Qt holds over [position, position + length) of the raw text.
+    FormatRuns formatsInDocument(int position, int length) const;
+    // Reads them into the run list after a format change.
+    void readFormats(int position, int length);
     // False when the range was too long to mark block by block: then every
     // block is stale.
     bool markStale(int position, int length);
@@ -281,6 +299,7 @@ private:
     OffsetMap m_map;
     mutable GapBuffer m_tracked;
     ColorLayer m_colors; // as long as m_tracked
+    FormatRuns m_formats; // as long as m_tracked
     std::optional<ColorValue> m_startColor; // of an empty first line
     std::optional<ColorValue> m_typingColor;
     bool m_typingColorSet = false;
