@@ -122,14 +122,10 @@ void PartnerHighlight::rescan()
     // the same offsets may still need them put back.
     if (std::exchange(m_edited, false))
         m_shown = { PartnerScan::Kind::None, -2, -2 };
-    // The raw view joins the document's gap buffer, moving all the text
-    // after the edit point, so it is read only with a bracer beside the caret.
-    const int caret = m_view.textCursor().position();
-    const QTextDocument* doc = m_view.document();
-    if (isBracer(doc->characterAt(caret).unicode()) || isBracer(doc->characterAt(caret - 1).unicode()))
-        show(scanPartner(m_view.script().rawView(), caret));
-    else
-        show({});
+    // The text is read in its two pieces, as the document holds it: closing
+    // the gap would move everything after the edit point at every key.
+    const auto [front, back] = m_view.script().rawPieces();
+    show(scanPartner(front, back, m_view.textCursor().position()));
     emit scanned();
 }
 

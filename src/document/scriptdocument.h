@@ -85,6 +85,9 @@ public:
     // valid until the next edit.
     QStringView rawView() const;
     QString rawText() const { return rawView().toString(); }
+    // The same text as the two pieces either side of the tracked copy's
+    // gap: reading them moves nothing, where rawView() closes the gap.
+    std::pair<QStringView, QStringView> rawPieces() const { return { m_tracked.front(), m_tracked.back() }; }
 
     int toPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const;
     int toOffset(int position) const;
