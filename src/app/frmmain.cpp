@@ -107,7 +107,10 @@ void frmMain::buildLayout()
     m_menus = new MenuCommands(*this, *m_toolBar);
 
     connect(m_document.get(), &ScriptDocument::Change, this, &frmMain::onTextChange);
-    connect(m_document.get(), &ScriptDocument::UserEdited, this, [this] { sDocumentChanged = true; });
+    connect(m_document.get(), &ScriptDocument::UserEdited, this, [this] {
+        sDocumentChanged = true;
+        noteUnsaved();
+    });
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
             m_menus->items().mnuAutoCompleteBracers->trigger();
@@ -200,7 +203,13 @@ void frmMain::Form_Load(const StartupOptions& options)
     if (nFontSize > 0)
         gutterFont.setPointSize(nFontSize);
     rtfMain->setGutterFont(gutterFont);
-    loadCommandLine(options.arguments);
+    startRecovery(options);
+    // With copies to offer, the file named on the command line waits for the
+    // answers: recovered work stays in front.
+    if (m_offerPending)
+        m_deferredArguments = options.arguments;
+    else
+        loadCommandLine(options.arguments);
     updateTogglePanels();
     updateLockPanels();
     updateCaretPanel();
@@ -281,6 +290,7 @@ bool frmMain::loadDocument(const QString& path)
     setCaption(QStringLiteral("Zarn Edit - ") + path);
     sActiveFileName = path;
     sDocumentChanged = false;
+    discardRecovery();
     m_watch->watch(path, FileIdentity::of(path));
     return true;
 }
@@ -296,6 +306,8 @@ bool frmMain::saveDocument(const QString& path, const QString& title)
             QStringLiteral("eep!"));
         return false;
     }
+    // The work is safe: no copy is needed.
+    discardRecovery();
     if (m_watch->path() == path)
         m_watch->recordOwnSave(FileIdentity::of(path));
     else
@@ -336,6 +348,105 @@ void frmMain::askReload(const QString& path)
         rtfMain->setSelStart(std::min(caret, m_document->length()));
 }
 
+// ---- copies of unsaved work ---------------------------------------------------
+
+void frmMain::startRecovery(const StartupOptions& options)
+{
+    if (!options.recovery)
+        return;
+    const QString folder = options.recoveryFolder.isEmpty() ? RecoveryStore::defaultFolder() : options.recoveryFolder;
+    m_recovery = std::make_unique<RecoveryKeeper>(
+        [this](DocumentSnapshot spare) -> std::optional<RecoveryJob> {
+            if (!sDocumentChanged)
+                return std::nullopt;
+            return RecoveryJob { m_document->recoverySnapshot(std::move(spare)), sActiveFileName };
+        },
+        folder);
+    m_recovery->setIntervals(options.recoveryPause, options.recoveryLongest);
+    // Once a run; editing goes on without copies.
+    connect(m_recovery.get(), &RecoveryKeeper::failed, this, [](const QString& where, const QString& reason) {
+        MsgBox(failureMessage(QStringLiteral("Unable to keep a copy of the unsaved work in"), where, reason),
+            MsgStyle::Ok, QStringLiteral("eep!"));
+    });
+    m_offerPending = true;
+}
+
+void frmMain::noteUnsaved()
+{
+    if (m_recovery && sDocumentChanged)
+        m_recovery->documentEdited(m_document->length());
+}
+
+void frmMain::discardRecovery()
+{
+    if (m_recovery)
+        m_recovery->discard();
+}
+
+// Once the window is up: each copy no running editor holds, newest first.
+void frmMain::offerRecovery()
+{
+    m_offerPending = false;
+    RecoveryStore& store = m_recovery->store();
+    bool recovered = false;
+    for (const RecoveryOffer& offer : store.offerable()) {
+        const QString name = offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName;
+        // One document at a time: the rest wait for a later start.
+        if (recovered) {
+            store.release(offer);
+            continue;
+        }
+        if (offer.damaged()) {
+            reportUnreadable(offer, name);
+            continue;
+        }
+        const MsgAnswer a = MsgBox(QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in")
+                + kCrLf + name + kCrLf + QStringLiteral("saved at ")
+                + offer.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('?'),
+            MsgStyle::YesNoCancel);
+        if (a == MsgAnswer::Yes)
+            recovered = recoverFrom(offer);
+        else if (a == MsgAnswer::No)
+            store.remove(offer);
+        else
+            store.release(offer);
+    }
+    if (!recovered)
+        loadCommandLine(m_deferredArguments);
+    m_deferredArguments.clear();
+}
+
+bool frmMain::recoverFrom(const RecoveryOffer& offer)
+{
+    RecoveryStore& store = m_recovery->store();
+    const std::optional<RecoveryCopy> copy = store.open(offer);
+    if (!copy) {
+        reportUnreadable(offer, offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName);
+        return false;
+    }
+    m_document->restoreRecovered(copy->document, copy->plainFormat, copy->defaults);
+    sActiveFileName = copy->fileName;
+    setCaption(sActiveFileName.isEmpty() ? QStringLiteral("Zarn Edit") : QStringLiteral("Zarn Edit - ") + sActiveFileName);
+    // Changes by others from now on are still seen.
+    if (sActiveFileName.isEmpty())
+        m_watch->stop();
+    else
+        m_watch->watch(sActiveFileName, FileIdentity::of(sActiveFileName));
+    select(copy->caret, 0);
+    sDocumentChanged = true;
+    // The copy is this run's now, kept until a fresh one is written.
+    store.adopt(offer);
+    return true;
+}
+
+void frmMain::reportUnreadable(const RecoveryOffer& offer, const QString& name)
+{
+    const QString kept = m_recovery->store().setAside(offer);
+    MsgBox(QStringLiteral("The unsaved work in") + kCrLf + name + kCrLf + QStringLiteral("could not be read. It is kept in")
+            + kCrLf + kept + QLatin1Char('.'),
+        MsgStyle::Ok, QStringLiteral("eep!"));
+}
+
 void frmMain::tellRemoved(const QString& path)
 {
     MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
@@ -372,6 +483,7 @@ void frmMain::mnuNew_Click()
     if (!askUnsavedWork())
         return;
     m_document->newDocument();
+    discardRecovery();
     m_watch->stop();
     setCaption(QStringLiteral("Zarn Edit"));
     sDocumentChanged = false;
@@ -574,6 +686,7 @@ void frmMain::onTextChange()
     // Redo applies to the text as the undos left it, and to nothing else.
     if (!m_restoring)
         m_redo.clear();
+    noteUnsaved();
     if (bRecordUndo)
         vUndoRing.record(m_document->lastEdits());
     else
@@ -817,6 +930,8 @@ void frmMain::showEvent(QShowEvent* e)
     m_shownOnce = true;
     applySavedGeometry();
     QTimer::singleShot(0, this, [this] { applySavedGeometry(); });
+    if (m_offerPending)
+        QTimer::singleShot(0, this, [this] { offerRecovery(); });
 }
 
 // ---- close --------------------------------------------------------------
@@ -839,6 +954,8 @@ void frmMain::closeEvent(QCloseEvent* e)
 {
     if (m_closing || QueryUnload()) {
         m_closing = true;
+        // A clean close: what was not saved was given up.
+        discardRecovery();
         e->accept();
     } else {
         e->ignore();

@@ -2,6 +2,7 @@
 
 #include "app/filewatch.h"
 #include "app/recentfiles.h"
+#include "app/recoverystore.h"
 #include "app/redostack.h"
 #include "app/undoring.h"
 #include "bracers/bracerhost.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,12 @@ struct StartupOptions {
     QStringList arguments; // without the program name
     QString settingsFile; // empty: programDir + "/Zarn_Edit.ini"
     FileWatch::Options fileWatch; // how the open file is watched for changes by others
+    // Copies of unsaved work for after a crash: on in the program, off in
+    // tests unless they ask.
+    bool recovery = false;
+    QString recoveryFolder; // empty: the user's data folder
+    std::chrono::milliseconds recoveryPause { 2000 };
+    std::chrono::milliseconds recoveryLongest { 30000 };
 };
 
 // The main window: owns the document, the shared state every command
@@ -83,6 +91,7 @@ public:
     StatusBar& statusBarPanels() const { return *m_status; }
     MenuCommands& menus() const { return *m_menus; }
     FileWatch& fileWatch() const { return *m_watch; }
+    RecoveryKeeper* recovery() const { return m_recovery.get(); } // null when off
     CommonDialog& commonDialog() { return m_dialog; }
     frmPopUp& popUp();
 
@@ -90,7 +99,11 @@ public:
     void SetColorArray(int n, ColorValue value) override;
     void fncRecentFiles(const QString& path);
     void ColorizeIt(int nStart, int nLength);
-    void markChanged() override { sDocumentChanged = true; }
+    void markChanged() override
+    {
+        sDocumentChanged = true;
+        noteUnsaved();
+    }
     bool inNotation() const override { return sInNotation; }
     // Inserts `s` at the caret in the colour of slot `c`, for the tool
     // windows.
@@ -199,6 +212,13 @@ private:
     void askReload(const QString& path);
     void tellRemoved(const QString& path);
     bool mayOverwrite(const QString& path);
+    // Copies of unsaved work.
+    void startRecovery(const StartupOptions& options);
+    void noteUnsaved();
+    void discardRecovery();
+    void offerRecovery();
+    bool recoverFrom(const RecoveryOffer& offer);
+    void reportUnreadable(const RecoveryOffer& offer, const QString& name);
 
     // Document state.
     bool sDocumentChanged = false;
@@ -226,6 +246,9 @@ private:
     QWidget* m_client = nullptr;
     MenuCommands* m_menus = nullptr;
     FileWatch* m_watch = nullptr;
+    std::unique_ptr<RecoveryKeeper> m_recovery;
+    QStringList m_deferredArguments; // opened once the copies were offered
+    bool m_offerPending = false;
     CommonDialog m_dialog;
     RecentFiles m_recent;
     std::unique_ptr<modLoad> m_settings;

@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     zarn::StartupOptions options;
     options.programDir = QCoreApplication::applicationDirPath();
     options.arguments = app.arguments().mid(1);
+    options.recovery = true;
     QString settingsError;
     options.settingsFile = zarn::settingslocation::settingsFilePath(options.programDir, &settingsError);
     const QString undecodable = takeUndecodableFile(argc, argv, &options.arguments);

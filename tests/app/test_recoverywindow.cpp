@@ -1,0 +1,168 @@
+// Copies of unsaved work as the window keeps them: written while work is
+// unsaved, offered at the next start, deleted once the work is safe or given
+// up.
+#include "app/frmmain.h"
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
+#include "scriptedprompter.h"
+#include "tempdir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zarn;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+class RecoveryWindow : public ::testing::Test {
+protected:
+    void SetUp() override { script = dir.write(QStringLiteral("fight.txt"), "/echo hit\r\n/echo miss"); }
+
+    std::unique_ptr<frmMain> start(const QStringList& args = {})
+    {
+        StartupOptions options { dir.path(), args };
+        options.recovery = true;
+        options.recoveryFolder = copies.path();
+        options.recoveryPause = 20ms;
+        options.recoveryLongest = 200ms;
+        auto w = std::make_unique<frmMain>(options);
+        w->show();
+        QTest::qWait(1); // the offers come once the window is up
+        return w;
+    }
+    QStringList copyFiles() const
+    {
+        return QDir(copies.path()).entryList({ QStringLiteral("*.zarnrecovery") }, QDir::Files);
+    }
+    bool waitForCopies(int n, int ms = 3000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (copyFiles().size() != n && !deadline.hasExpired())
+            QTest::qWait(10);
+        return copyFiles().size() == n;
+    }
+    // Types into a window and leaves it as a crash would: no close, no
+    // discard; the lock goes with the window.
+    // Returns the document as rich text, colours and fonts included.
+    QByteArray crashAfterTyping(const QStringList& args, const QString& keys, int caret)
+    {
+        auto w = start(args);
+        w->editor().setSelStart(caret);
+        QTest::keyClicks(&w->editor(), keys);
+        EXPECT_TRUE(waitForCopies(1));
+        w->recovery()->store().waitForIdle();
+        const QByteArray rich = w->document().textRtf();
+        w.reset();
+        return rich;
+    }
+    QString question(const QString& name) const
+    {
+        return QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf + name + kCrLf
+            + QStringLiteral("saved at ");
+    }
+
+    zarntest::ProgramDir dir;
+    zarntest::TempDir copies;
+    ScriptedPrompter prompter;
+    QString script;
+};
+
+TEST_F(RecoveryWindow, YesBringsTheWorkBackInFrontOfTheCommandLineFile)
+{
+    const QString other = dir.write(QStringLiteral("other.txt"), "other");
+    const QByteArray before = crashAfterTyping({ script }, QStringLiteral("zz"), 4);
+    ASSERT_EQ(copyFiles().size(), 1) << "kept after the crash";
+
+    prompter.answer(MsgAnswer::Yes);
+    auto w = start({ other });
+    const auto asked = prompter.messages();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].prompt.startsWith(question(script))) << asked[0].prompt.toStdString();
+    EXPECT_TRUE(asked[0].prompt.endsWith(QLatin1Char('?')));
+    EXPECT_EQ(asked[0].style, MsgStyle::YesNoCancel);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Zarn_Edit"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/echzzo hit\r\n/echo miss"));
+    EXPECT_EQ(w->document().textRtf(), before) << "the same colours and fonts";
+    EXPECT_EQ(w->activeFileName(), script);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn Edit - ") + script);
+    EXPECT_EQ(w->editor().selStart(), 6);
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_EQ(copyFiles().size(), 1) << "this run's now";
+
+    // Saved: the work is safe and the copy goes.
+    w->mnuSaveIt_Click();
+    EXPECT_EQ(zarntest::TempDir::read(script), QByteArray("/echzzo hit\r\n/echo miss"));
+    EXPECT_TRUE(copyFiles().isEmpty());
+}
+
+TEST_F(RecoveryWindow, NoDeletesTheCopyAndCancelKeepsItForLater)
+{
+    crashAfterTyping({}, QStringLiteral("draft"), 0);
+    prompter.answer(MsgAnswer::Cancel);
+    {
+        auto w = start({ script });
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages()[0].prompt.startsWith(question(QStringLiteral("an unnamed document"))));
+        EXPECT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss")) << "the command line's file";
+        EXPECT_EQ(copyFiles().size(), 1);
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(copyFiles().size(), 1) << "a clean close leaves another run's copy alone";
+    prompter.reset();
+    prompter.answer(MsgAnswer::No);
+    auto w = start();
+    EXPECT_EQ(prompter.messages().size(), 1) << "offered again";
+    EXPECT_TRUE(copyFiles().isEmpty());
+    EXPECT_TRUE(w->document().text().isEmpty());
+}
+
+TEST_F(RecoveryWindow, SavedNewAndCleanlyClosedWorkLeavesNoCopy)
+{
+    auto w = start({ script });
+    QTest::keyClicks(&w->editor(), QStringLiteral("a"));
+    ASSERT_TRUE(waitForCopies(1));
+    w->mnuSaveIt_Click();
+    EXPECT_TRUE(copyFiles().isEmpty());
+
+    // A write still due when the work is saved never lands.
+    QTest::keyClicks(&w->editor(), QStringLiteral("b"));
+    w->mnuSaveIt_Click();
+    QTest::qWait(300);
+    EXPECT_TRUE(copyFiles().isEmpty());
+
+    QTest::keyClicks(&w->editor(), QStringLiteral("c"));
+    ASSERT_TRUE(waitForCopies(1));
+    prompter.answer(MsgAnswer::No); // drop the changes
+    w->mnuNew_Click();
+    EXPECT_TRUE(copyFiles().isEmpty());
+
+    QTest::keyClicks(&w->editor(), QStringLiteral("d"));
+    ASSERT_TRUE(waitForCopies(1));
+    prompter.answer(MsgAnswer::No);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(copyFiles().isEmpty());
+}
+
+TEST_F(RecoveryWindow, AnUnreadableCopyIsSetAsideAndTheStartGoesOn)
+{
+    copies.write(QStringLiteral("torn.zarnrecovery"), "ZARN but not whole");
+    auto w = start({ script });
+    const auto told = prompter.messages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, QStringLiteral("eep!"));
+    EXPECT_TRUE(told[0].prompt.startsWith(QStringLiteral("The unsaved work in") + kCrLf)) << told[0].prompt.toStdString();
+    EXPECT_TRUE(told[0].prompt.contains(kCrLf + QStringLiteral("could not be read. It is kept in") + kCrLf));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss"));
+    EXPECT_TRUE(copyFiles().isEmpty()) << "moved aside, never offered again";
+    prompter.reset();
+    auto again = start();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+} // namespace
