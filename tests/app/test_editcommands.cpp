@@ -220,15 +220,18 @@ TEST_F(EditCommands, BookmarkHoldsAnyOffsetAndIsKeptAcrossDocuments)
 
 // Find Next (F3) works while the Find dialog is open, also from the editor,
 // and not once it is closed.
-TEST_F(EditCommands, FindNextFollowsTheFindDialog)
+TEST_F(EditCommands, FindNextAndPreviousFollowTheFindDialog)
 {
     setText(QStringLiteral("one two one"));
     QAction* next = w->menus().action(QStringLiteral("mnuFindNext"));
+    QAction* previous = w->menus().action(QStringLiteral("mnuFindPrevious"));
     EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(previous->isEnabled());
     run("mnuFind");
     QPointer<dlgFind> find = w->findChild<dlgFind*>(QStringLiteral("dlgFind"));
     ASSERT_TRUE(find);
     EXPECT_TRUE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
     find->txtFind()->setText(QStringLiteral("one"));
     EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
     w->editor().setFocus();
@@ -238,10 +241,16 @@ TEST_F(EditCommands, FindNextFollowsTheFindDialog)
     next->trigger();
     EXPECT_EQ(w->editor().selStart(), 8);
     EXPECT_EQ(w->editor().selLength(), 3);
+    EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    previous->trigger();
+    EXPECT_EQ(w->editor().selStart(), 0);
+    previous->trigger();
+    EXPECT_EQ(w->editor().selStart(), 8) << "wraps at the start";
     find->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(find);
     EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(previous->isEnabled());
 }
 
 // Panel 6 follows the caret: paragraph lines, columns from 1 with a tab as

@@ -163,8 +163,9 @@ TEST_F(Typing, UndoKeepsTheColoursOfWhatItDoesNotTouch)
 TEST_F(Typing, RedoTakesBackTheUndos)
 {
     type(QStringLiteral("abcd"));
-    for (int i = 0; i < 3; ++i)
-        key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // undo too, as the key handler has it
+    key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(w->document().text(), QStringLiteral("a"));
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(w->document().text(), QStringLiteral("ab"));
