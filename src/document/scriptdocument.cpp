@@ -62,11 +62,6 @@ bool sameFont(const RichFormat& a, const RichFormat& b)
         && a.underline == b.underline;
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 // The font part: colours live in the layer.
 QTextCharFormat toCharFormat(const RichFormat& f)
 {
@@ -994,12 +989,8 @@ int ScriptDocument::find(const QString& what, int start, int end, int options) c
     const int n = int(what.size());
     for (qsizetype at = textmatch::indexOf(t, what, start, matchCase); at >= 0 && at + n <= end;
          at = textmatch::indexOf(t, what, at + 1, matchCase)) {
-        if (options & WholeWord) {
-            const bool before = at > 0 && isWordChar(t[at - 1]);
-            const bool after = at + n < len && isWordChar(t[at + n]);
-            if (before || after)
-                continue;
-        }
+        if ((options & WholeWord) && !textmatch::standsAlone(t, at, n))
+            continue;
         return int(at);
     }
     return -1;
