@@ -3,6 +3,7 @@
 // slow spells land on both and cancel in the ratio.
 #include "common/scriptgen.h"
 #include "document/offsetmap.h"
+#include "common/qtbenchmain.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -201,13 +202,4 @@ BENCHMARK(BM_PositionToOffset10MB)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZARN_QT_BENCHMARK_MAIN(QGuiApplication)

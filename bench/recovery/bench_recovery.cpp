@@ -9,6 +9,7 @@
 #include "common/scriptgen.h"
 #include "document/filestore.h"
 #include "document/scriptdocument.h"
+#include "common/qtbenchmain.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -181,13 +182,4 @@ BENCHMARK(BM_FormatRunsMemory10MB)->Arg(OneFont)->Arg(BoldCommands)->Iterations(
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZARN_QT_BENCHMARK_MAIN(QGuiApplication)

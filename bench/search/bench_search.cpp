@@ -4,6 +4,7 @@
 #include "document/scriptdocument.h"
 #include "document/textmatch.h"
 #include "search/replacescan.h"
+#include "common/qtbenchmain.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -122,12 +123,4 @@ BENCHMARK(BM_FindNext10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZARN_QT_BENCHMARK_MAIN(QGuiApplication)

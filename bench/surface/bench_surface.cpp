@@ -9,6 +9,7 @@
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
+#include "common/qtbenchmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -596,13 +597,4 @@ BENCHMARK(BM_LoadColouredRtf1MB)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZARN_QT_BENCHMARK_MAIN(QApplication)
