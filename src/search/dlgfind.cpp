@@ -125,20 +125,17 @@ void dlgFind::txtFind_Change()
     m_state.position = m_host.selStart();
 }
 
-void dlgFind::dlgFind_FindNext()
+bool dlgFind::hasSearchText()
 {
-    const QString what = m_txtFind->text();
-    if (what.isEmpty()) {
-        m_txtFind->setText(kEmptyHint);
-        m_txtFind->setFocus();
-        return;
-    }
-    const int length = int(what.size());
-    ScriptDocument& doc = m_host.document();
-    const int total = doc.length();
-    const int start = search::startOf(m_state, length, total);
-    const int options = search::findOptions(m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked());
-    const int result = doc.find(what, start, total, options);
+    if (!m_txtFind->text().isEmpty())
+        return true;
+    m_txtFind->setText(kEmptyHint);
+    m_txtFind->setFocus();
+    return false;
+}
+
+void dlgFind::showResult(int result, int length)
+{
     search::afterSearch(m_state, result, length);
     if (result < 0) {
         prompter().beep();
@@ -148,25 +145,27 @@ void dlgFind::dlgFind_FindNext()
     m_host.showSelection();
 }
 
+void dlgFind::dlgFind_FindNext()
+{
+    if (!hasSearchText())
+        return;
+    const QString what = m_txtFind->text();
+    const int length = int(what.size());
+    ScriptDocument& doc = m_host.document();
+    const int total = doc.length();
+    const int start = search::startOf(m_state, length, total);
+    const int options = search::findOptions(m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked());
+    showResult(doc.find(what, start, total, options), length);
+}
+
 void dlgFind::findPrevious()
 {
+    if (!hasSearchText())
+        return;
     const QString what = m_txtFind->text();
-    if (what.isEmpty()) {
-        m_txtFind->setText(kEmptyHint);
-        m_txtFind->setFocus();
-        return;
-    }
-    const int length = int(what.size());
-    const QString text = m_host.document().text();
-    const int result
-        = search::findPrevious(text, what, m_host.selStart(), m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked());
-    search::afterSearch(m_state, result, length);
-    if (result < 0) {
-        prompter().beep();
-        return;
-    }
-    m_host.select(result, length);
-    m_host.showSelection();
+    showResult(search::findPrevious(m_host.document().text(), what, m_host.selStart(), m_chkWholeWord->isChecked(),
+                   m_chkMatchCase->isChecked()),
+        int(what.size()));
 }
 
 void dlgFind::btnOrigin_Click()

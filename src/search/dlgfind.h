@@ -39,6 +39,10 @@ public:
 private:
     void txtFind_Change();
     void disableFindNext();
+    // False, with the hint put in the box, when there is nothing to search.
+    bool hasSearchText();
+    // Selects a search's result, or beeps; the next search starts behind it.
+    void showResult(int result, int length);
 
     SearchHost& m_host;
     search::FindState m_state;
