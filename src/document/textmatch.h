@@ -41,6 +41,13 @@ inline bool matchesAt(QStringView text, qsizetype at, QStringView what, bool mat
     return true;
 }
 
+// Scripts are mostly ASCII: an ASCII character that does not lower to
+// `first`, the lowered first code point of the search, starts no match.
+inline bool ruledOut(char16_t c, char32_t first)
+{
+    return c < 0x80 && char32_t(c >= u'A' && c <= u'Z' ? c + 32 : c) != first;
+}
+
 // The first match of `what` at or after `from`, or -1.
 inline qsizetype indexOf(QStringView text, QStringView what, qsizetype from, bool matchCase)
 {
@@ -52,11 +59,7 @@ inline qsizetype indexOf(QStringView text, QStringView what, qsizetype from, boo
     const char32_t first = QChar::toLower(codePointAt(what, 0, &units));
     const char16_t* d = text.utf16();
     for (qsizetype at = std::max<qsizetype>(from, 0); at + what.size() <= text.size(); ++at) {
-        // Scripts are mostly ASCII: a character there is ruled out cheaply.
-        const char16_t c = d[at];
-        if (c < 0x80 && char32_t(c >= u'A' && c <= u'Z' ? c + 32 : c) != first)
-            continue;
-        if (matchesAt(text, at, what, false))
+        if (!ruledOut(d[at], first) && matchesAt(text, at, what, false))
             return at;
     }
     return -1;
@@ -73,10 +76,7 @@ inline qsizetype lastIndexOf(QStringView text, QStringView what, qsizetype from,
     const char32_t first = QChar::toLower(codePointAt(what, 0, &units));
     const char16_t* d = text.utf16();
     for (qsizetype at = std::min(from, text.size() - what.size()); at >= 0; --at) {
-        const char16_t c = d[at];
-        if (c < 0x80 && char32_t(c >= u'A' && c <= u'Z' ? c + 32 : c) != first)
-            continue;
-        if (matchesAt(text, at, what, false))
+        if (!ruledOut(d[at], first) && matchesAt(text, at, what, false))
             return at;
     }
     return -1;
