@@ -41,6 +41,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
+#include <utility>
 
 namespace zarn {
 
@@ -107,9 +108,11 @@ void frmMain::buildLayout()
     m_menus = new MenuCommands(*this, *m_toolBar);
 
     connect(m_document.get(), &ScriptDocument::Change, this, &frmMain::onTextChange);
+    // The Change before it found the document unchanged the first time; after
+    // that, the Change has told the recovery copies already.
     connect(m_document.get(), &ScriptDocument::UserEdited, this, [this] {
-        sDocumentChanged = true;
-        noteUnsaved();
+        if (!std::exchange(sDocumentChanged, true))
+            noteUnsaved();
     });
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
