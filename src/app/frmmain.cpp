@@ -338,7 +338,7 @@ void frmMain::askReload(const QString& path)
     }
     if (MsgBox(prompt, style) != MsgAnswer::Yes) {
         // What is on screen is no longer what is on disk.
-        sDocumentChanged = true;
+        markChanged();
         return;
     }
     // Reloaded as Open loads, so one undo takes it back: the text as it is
@@ -386,6 +386,11 @@ void frmMain::discardRecovery()
         m_recovery->discard();
 }
 
+QString frmMain::documentName(const RecoveryOffer& offer)
+{
+    return offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName;
+}
+
 // Once the window is up: each copy no running editor holds, newest first.
 void frmMain::offerRecovery()
 {
@@ -393,7 +398,7 @@ void frmMain::offerRecovery()
     RecoveryStore& store = m_recovery->store();
     bool recovered = false;
     for (const RecoveryOffer& offer : store.offerable()) {
-        const QString name = offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName;
+        const QString name = documentName(offer);
         // One document at a time: the rest wait for a later start.
         if (recovered) {
             store.release(offer);
@@ -424,7 +429,7 @@ bool frmMain::recoverFrom(const RecoveryOffer& offer)
     RecoveryStore& store = m_recovery->store();
     const std::optional<RecoveryCopy> copy = store.open(offer);
     if (!copy) {
-        reportUnreadable(offer, offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName);
+        reportUnreadable(offer, documentName(offer));
         return false;
     }
     m_document->restoreRecovered(copy->document, copy->plainFormat, copy->defaults);
@@ -454,7 +459,7 @@ void frmMain::tellRemoved(const QString& path)
 {
     MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
     // Save writes it again.
-    sDocumentChanged = true;
+    markChanged();
 }
 
 bool frmMain::mayOverwrite(const QString& path)
@@ -675,11 +680,11 @@ void frmMain::restoreText(int position, int length, QString text)
     if (nFontSize > 0)
         font.setFontPointSize(nFontSize);
     m_document->setNextEditColor(nColorArray[0]);
+    // The text changes: closing now must ask, and a copy of it is due.
+    sDocumentChanged = true;
     m_restoring = true;
     m_document->replace(from, to - from, text, &font);
     m_restoring = false;
-    // The text changed: closing now must ask.
-    sDocumentChanged = true;
 }
 
 void frmMain::onTextChange()

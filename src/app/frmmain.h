@@ -219,6 +219,7 @@ private:
     void offerRecovery();
     bool recoverFrom(const RecoveryOffer& offer);
     void reportUnreadable(const RecoveryOffer& offer, const QString& name);
+    static QString documentName(const RecoveryOffer& offer);
 
     // Document state.
     bool sDocumentChanged = false;

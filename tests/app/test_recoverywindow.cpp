@@ -149,6 +149,19 @@ TEST_F(RecoveryWindow, SavedNewAndCleanlyClosedWorkLeavesNoCopy)
     EXPECT_TRUE(copyFiles().isEmpty());
 }
 
+// An undo changes a saved document as typing does: a copy is due.
+TEST_F(RecoveryWindow, AnUndoAfterASaveIsUnsavedWorkToo)
+{
+    auto w = start({ script });
+    QTest::keyClicks(&w->editor(), QStringLiteral("a"));
+    w->mnuSaveIt_Click();
+    ASSERT_TRUE(copyFiles().isEmpty());
+    QTest::keyClick(&w->editor(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss"));
+    EXPECT_TRUE(w->documentChanged());
+    EXPECT_TRUE(waitForCopies(1));
+}
+
 TEST_F(RecoveryWindow, AnUnreadableCopyIsSetAsideAndTheStartGoesOn)
 {
     copies.write(QStringLiteral("torn.zarnrecovery"), "ZARN but not whole");
