@@ -9,7 +9,10 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script() { return zarnbench::script(kScriptSize); }
+const QString& script()
+{
+    return zarnbench::script(kScriptSize);
+}
 
 // Bytes are counted as script characters (the size of the file on disk).
 void BM_ScanColorizeAll(benchmark::State& state)

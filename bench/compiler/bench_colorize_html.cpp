@@ -9,7 +9,10 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script() { return zarnbench::script(kScriptSize); }
+const QString& script()
+{
+    return zarnbench::script(kScriptSize);
+}
 
 const zarn::cli::ToolSettings& settings()
 {

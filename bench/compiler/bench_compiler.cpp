@@ -8,7 +8,10 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script() { return zarnbench::script(kScriptSize); }
+const QString& script()
+{
+    return zarnbench::script(kScriptSize);
+}
 
 // Throughput is counted in script characters (the size of the file on disk).
 void BM_CompileScript(benchmark::State& state)

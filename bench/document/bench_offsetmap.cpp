@@ -1,9 +1,9 @@
 // Offset to position and back on 10 MB texts, each timed in alternation
 // with the document's own findBlock at the same points: a shared machine's
 // slow spells land on both and cancel in the ratio.
+#include "common/qtbenchmain.h"
 #include "common/scriptgen.h"
 #include "document/offsetmap.h"
-#include "common/qtbenchmain.h"
 
 #include <QGuiApplication>
 #include <QStringList>

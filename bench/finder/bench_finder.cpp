@@ -8,7 +8,10 @@ namespace {
 
 constexpr qsizetype kScriptSize = 10 * 1024 * 1024;
 
-const QString& script() { return zarnbench::script(kScriptSize); }
+const QString& script()
+{
+    return zarnbench::script(kScriptSize);
+}
 
 // Parse Current Doc for a word most trigger lines hold, case ignored and
 // extended (goal: < 100 ms on 10 MB).

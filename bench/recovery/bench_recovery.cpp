@@ -6,10 +6,10 @@
 #include "app/recoverystore.h"
 #include "colorizer/colorscan.h"
 #include "common/interleave.h"
+#include "common/qtbenchmain.h"
 #include "common/scriptgen.h"
 #include "document/filestore.h"
 #include "document/scriptdocument.h"
-#include "common/qtbenchmain.h"
 
 #include <QDir>
 #include <QGuiApplication>

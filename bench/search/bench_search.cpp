@@ -1,10 +1,10 @@
 // Replace All and Find Next on large scripts.
 #include "common/interleave.h"
+#include "common/qtbenchmain.h"
 #include "common/scriptgen.h"
 #include "document/scriptdocument.h"
 #include "document/textmatch.h"
 #include "search/replacescan.h"
-#include "common/qtbenchmain.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -7,13 +7,13 @@
 #include "common/barecolours.h"
 #include "common/interleave.h"
 #include "common/programdir.h"
+#include "common/qtbenchmain.h"
 #include "common/scriptfile.h"
 #include "common/scriptgen.h"
 #include "common/typing.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
-#include "common/qtbenchmain.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

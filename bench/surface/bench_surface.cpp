@@ -2,6 +2,7 @@
 #include "common/barecolours.h"
 #include "common/interleave.h"
 #include "common/programdir.h"
+#include "common/qtbenchmain.h"
 #include "common/scriptfile.h"
 #include "common/scriptgen.h"
 #include "common/typing.h"
@@ -9,7 +10,6 @@
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
-#include "common/qtbenchmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,8 +31,8 @@ constexpr int kRounds = 15;
 using zarnbench::activate;
 using zarnbench::focusOn;
 using zarnbench::interleave;
-using zarnbench::mergeLoop;
 using zarnbench::Medians;
+using zarnbench::mergeLoop;
 using zarnbench::ProgramDir;
 using zarnbench::reportInterleaved;
 using zarnbench::script;
@@ -497,7 +497,12 @@ void BM_TypingPercentiles(benchmark::State& state)
     state.counters["baseline_p99_us"] = p99(bare);
     state.counters["p99_ratio"] = p99(ours) / p99(bare);
 }
-BENCHMARK(BM_TypingPercentiles)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingPercentiles)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Ctrl+Z taking back one key in a coloured 10 MB script; and what the undo
 // history holds after 1,000 keys.

@@ -106,7 +106,8 @@ void frmMain::mnuFont_Click()
 void frmMain::mnuSetBookMark_Click()
 {
     nBookmark = rtfMain->selStart();
-    MsgBox(QStringLiteral("Bookmark set at current cursor location"), MsgStyle::Ok, QStringLiteral("Bookmark"));
+    MsgBox(
+        QStringLiteral("Bookmark set at current cursor location"), MsgStyle::Ok, QStringLiteral("Bookmark"));
 }
 
 void frmMain::mnuGoToBookmark_Click()
@@ -118,15 +119,17 @@ void frmMain::mnuGoToLine_Click()
 {
     QTextDocument* d = m_document->textDocument();
     const int lines = d->blockCount();
-    const std::optional<QString> answer = prompter().inputBox(QStringLiteral("Go to line (1 to %1):").arg(lines),
-        QStringLiteral("Go to Line"), QString::number(rtfMain->textCursor().blockNumber() + 1));
+    const std::optional<QString> answer
+        = prompter().inputBox(QStringLiteral("Go to line (1 to %1):").arg(lines),
+            QStringLiteral("Go to Line"), QString::number(rtfMain->textCursor().blockNumber() + 1));
     if (!answer)
         return;
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
     bool ok = wholeNumber.match(*answer).hasMatch();
     const int line = ok ? answer->trimmed().toInt(&ok) : 0;
     if (!ok || line < 1 || line > lines) {
-        MsgBox(QStringLiteral("There is no line ") + *answer + QLatin1Char('.'), MsgStyle::Ok, QStringLiteral("eep!"));
+        MsgBox(QStringLiteral("There is no line ") + *answer + QLatin1Char('.'), MsgStyle::Ok,
+            QStringLiteral("eep!"));
         return;
     }
     select(m_document->toOffset(d->findBlockByNumber(line - 1).position()), 0);
@@ -138,7 +141,8 @@ void frmMain::installEditCommands()
 {
     CommandRegistry& r = *m_menus;
     for (int i = 1; i <= 4; ++i)
-        r.registerCommand(QStringLiteral("mnuCutCopyPaste%1").arg(i), [this, i] { mnuCutCopyPaste_Click(i); });
+        r.registerCommand(
+            QStringLiteral("mnuCutCopyPaste%1").arg(i), [this, i] { mnuCutCopyPaste_Click(i); });
     r.registerCommand(QStringLiteral("mnuPopUpCut"), [this] { mnuCutCopyPaste_Click(1); });
     r.registerCommand(QStringLiteral("mnuPopUpCopy"), [this] { mnuCutCopyPaste_Click(2); });
     r.registerCommand(QStringLiteral("mnuPopUpPaste"), [this] { mnuCutCopyPaste_Click(3); });

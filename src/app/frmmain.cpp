@@ -11,13 +11,13 @@
 #include "document/filestore.h"
 #include "document/plaintextcodec.h"
 #include "document/scriptdocument.h"
+#include "finder/frmcmdsyntaxchecker.h"
 #include "platform/prompter.h"
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
-#include "settings/modload.h"
-#include "finder/frmcmdsyntaxchecker.h"
 #include "search/dlgfind.h"
 #include "search/dlgreplace.h"
+#include "settings/modload.h"
 #include "tools/frmtoolsansiprocs.h"
 #include "tools/frmtoolscmdprocpicker.h"
 #include "typing/tabcommands.h"
@@ -127,10 +127,11 @@ void frmMain::buildLayout()
         [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
     // The right button opens the popup menu at the mouse; the Menu key and
     // Shift+F10 open it at the caret, for the keyboard.
-    connect(rtfMain, &RichSurface::MouseDown, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
-        if (button == Qt::RightButton)
-            showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos));
-    });
+    connect(rtfMain, &RichSurface::MouseDown, this,
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+            if (button == Qt::RightButton)
+                showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos));
+        });
     connect(rtfMain, &RichSurface::KeyDown, this, [this](KeyDownArgs& k) {
         if (k.drop)
             return;
@@ -323,8 +324,8 @@ bool frmMain::saveDocument(const QString& path, const QString& title)
 // Not inside a dialog, a menu, a running command or the bracer check.
 bool frmMain::canAskNow() const
 {
-    return isVisible() && !m_closing && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
-        && !m_menus->commandRunning() && !rtfMain->locked();
+    return isVisible() && !m_closing && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget() && !m_menus->commandRunning() && !rtfMain->locked();
 }
 
 void frmMain::askReload(const QString& path)
@@ -357,7 +358,8 @@ void frmMain::startRecovery(const StartupOptions& options)
 {
     if (!options.recovery)
         return;
-    const QString folder = options.recoveryFolder.isEmpty() ? RecoveryStore::defaultFolder() : options.recoveryFolder;
+    const QString folder
+        = options.recoveryFolder.isEmpty() ? RecoveryStore::defaultFolder() : options.recoveryFolder;
     m_recovery = std::make_unique<RecoveryKeeper>(
         [this](DocumentSnapshot spare) -> std::optional<RecoveryJob> {
             if (!sDocumentChanged)
@@ -408,10 +410,12 @@ void frmMain::offerRecovery()
             reportUnreadable(offer, name);
             continue;
         }
-        const MsgAnswer a = MsgBox(QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in")
-                + kCrLf + name + kCrLf + QStringLiteral("saved at ")
-                + offer.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('?'),
-            MsgStyle::YesNoCancel);
+        const MsgAnswer a
+            = MsgBox(QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf
+                    + name + kCrLf + QStringLiteral("saved at ")
+                    + offer.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    + QLatin1Char('?'),
+                MsgStyle::YesNoCancel);
         if (a == MsgAnswer::Yes)
             recovered = recoverFrom(offer);
         else if (a == MsgAnswer::No)
@@ -434,7 +438,8 @@ bool frmMain::recoverFrom(const RecoveryOffer& offer)
     }
     m_document->restoreRecovered(copy->document, copy->plainFormat, copy->defaults);
     sActiveFileName = copy->fileName;
-    setCaption(sActiveFileName.isEmpty() ? QStringLiteral("Zarn Edit") : QStringLiteral("Zarn Edit - ") + sActiveFileName);
+    setCaption(sActiveFileName.isEmpty() ? QStringLiteral("Zarn Edit")
+                                         : QStringLiteral("Zarn Edit - ") + sActiveFileName);
     // Changes by others from now on are still seen.
     if (sActiveFileName.isEmpty())
         m_watch->stop();
@@ -450,8 +455,8 @@ bool frmMain::recoverFrom(const RecoveryOffer& offer)
 void frmMain::reportUnreadable(const RecoveryOffer& offer, const QString& name)
 {
     const QString kept = m_recovery->store().setAside(offer);
-    MsgBox(QStringLiteral("The unsaved work in") + kCrLf + name + kCrLf + QStringLiteral("could not be read. It is kept in")
-            + kCrLf + kept + QLatin1Char('.'),
+    MsgBox(QStringLiteral("The unsaved work in") + kCrLf + name + kCrLf
+            + QStringLiteral("could not be read. It is kept in") + kCrLf + kept + QLatin1Char('.'),
         MsgStyle::Ok, QStringLiteral("eep!"));
 }
 
@@ -608,7 +613,9 @@ void frmMain::updateCaretPanel()
     // as the bracer check reports them; read from the caret's block.
     const QTextCursor c = rtfMain->textCursor();
     m_status->setPanelText(6,
-        QStringLiteral("Ln %1, Col %2").arg(c.blockNumber() + 1).arg(c.position() - c.block().position() + 1));
+        QStringLiteral("Ln %1, Col %2")
+            .arg(c.blockNumber() + 1)
+            .arg(c.position() - c.block().position() + 1));
 }
 
 void frmMain::showPopUpMenu(const QPoint& globalPos)

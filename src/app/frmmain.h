@@ -8,14 +8,14 @@
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
+#include "document/colorvalue.h"
 #include "finder/finderhost.h"
+#include "platform/commondialog.h"
 #include "search/searchhost.h"
 #include "settings/extrasettings.h"
 #include "tools/pickerhost.h"
 #include "typing/tabshost.h"
 #include "typing/typinghost.h"
-#include "document/colorvalue.h"
-#include "platform/commondialog.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -104,12 +104,10 @@ TextEdit minimalEdit(QStringView from, QStringView to)
     if (prefix == from.size() && prefix == to.size())
         return {};
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix
-        && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+    while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
         ++suffix;
     const qsizetype removed = from.size() - prefix - suffix;
-    return { int(prefix), from.mid(prefix, removed).toString(),
-        int(to.size() - prefix - suffix) };
+    return { int(prefix), from.mid(prefix, removed).toString(), int(to.size() - prefix - suffix) };
 }
 
 } // namespace zarn

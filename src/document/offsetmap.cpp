@@ -303,7 +303,8 @@ int OffsetWalker::toPosition(int offset, OffsetMap::Inside inside)
         toFirstLine();
     while (offset < m_lineOffset) {
         m_lineEnd = m_lineStart - 1;
-        m_lineStart = m_lineEnd > 0 ? int(m_raw.lastIndexOf(QChar::ParagraphSeparator, m_lineEnd - 1)) + 1 : 0;
+        m_lineStart
+            = m_lineEnd > 0 ? int(m_raw.lastIndexOf(QChar::ParagraphSeparator, m_lineEnd - 1)) + 1 : 0;
         m_lineOffset -= m_lineEnd - m_lineStart + 2;
     }
     for (;;) {

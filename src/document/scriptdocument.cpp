@@ -51,7 +51,8 @@ bool fitsColorTable(const std::vector<RichRun>& runs)
 {
     std::unordered_set<ColorValue> colors;
     for (const RichRun& r : runs)
-        if (r.format.color && colors.insert(*r.format.color).second && int(colors.size()) > ColorLayer::kMaxColors)
+        if (r.format.color && colors.insert(*r.format.color).second
+            && int(colors.size()) > ColorLayer::kMaxColors)
             return false;
     return true;
 }
@@ -717,7 +718,8 @@ void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& f
     QTextCharFormat font = format;
     if (font.hasProperty(QTextFormat::ForegroundBrush)) {
         const QBrush fg = font.foreground();
-        recolor(qs, qe - qs, fg.style() == Qt::NoBrush ? std::nullopt : std::optional(toColorValue(fg.color())));
+        recolor(
+            qs, qe - qs, fg.style() == Qt::NoBrush ? std::nullopt : std::optional(toColorValue(fg.color())));
         font.clearForeground();
     }
     if (font.properties().isEmpty())

@@ -90,7 +90,8 @@ inline bool isWordChar(QChar c)
 
 inline bool standsAlone(QStringView text, qsizetype at, qsizetype length)
 {
-    return !(at > 0 && isWordChar(text[at - 1])) && !(at + length < text.size() && isWordChar(text[at + length]));
+    return !(at > 0 && isWordChar(text[at - 1]))
+        && !(at + length < text.size() && isWordChar(text[at + length]));
 }
 
 } // namespace zarn::textmatch

@@ -35,7 +35,10 @@ private:
     std::unique_ptr<int[]> m_next;
 };
 
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
 
 // The next match at or after `from`, or -1. Scripts are mostly ASCII: with an
 // ASCII `what`, ASCII units compare by their lower case directly and only a

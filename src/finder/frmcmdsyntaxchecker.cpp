@@ -90,21 +90,25 @@ void FinderModel::sortBy(int column, bool ascending)
     if (m_layout == Layout::Parse) {
         using R = finder::Row;
         if (column == positionColumn())
-            stableSortBy(m_rows, [](const R& a, const R& b) { return a.position < b.position; }, ascending);
+            stableSortBy(
+                m_rows, [](const R& a, const R& b) { return a.position < b.position; }, ascending);
         else
             stableSortBy(
                 m_rows,
                 [&](const R& a, const R& b) {
-                    return compareNoCase(text.mid(a.start, a.end - a.start), text.mid(b.start, b.end - b.start))
+                    return compareNoCase(
+                               text.mid(a.start, a.end - a.start), text.mid(b.start, b.end - b.start))
                         < 0;
                 },
                 ascending);
     } else {
         using G = finder::GroupRow;
         if (column == positionColumn())
-            stableSortBy(m_groups, [](const G& a, const G& b) { return a.position < b.position; }, ascending);
+            stableSortBy(
+                m_groups, [](const G& a, const G& b) { return a.position < b.position; }, ascending);
         else if (column == 0)
-            stableSortBy(m_groups, [](const G& a, const G& b) { return compareNoCase(a.group, b.group) < 0; },
+            stableSortBy(
+                m_groups, [](const G& a, const G& b) { return compareNoCase(a.group, b.group) < 0; },
                 ascending);
         else
             stableSortBy(
@@ -178,8 +182,8 @@ QVariant FinderModel::headerData(int section, Qt::Orientation orientation, int r
 
 frmCmdSyntaxChecker::frmCmdSyntaxChecker(FinderHost& host, QWidget* parent)
     : QDialog(parent,
-          Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
     , m_host(host)
 {
     setObjectName(QStringLiteral("frmCmdSyntaxChecker"));
@@ -270,8 +274,8 @@ frmCmdSyntaxChecker::frmCmdSyntaxChecker(FinderHost& host, QWidget* parent)
 
     // The size is of the outside; the frame is not known before showing,
     // so a typical one is allowed for.
-    setMinimumSize(qRound(9405 / RichSurface::twipsPerPixelX()) - 16,
-        qRound(5280 / RichSurface::twipsPerPixelY()) - 38);
+    setMinimumSize(
+        qRound(9405 / RichSurface::twipsPerPixelX()) - 16, qRound(5280 / RichSurface::twipsPerPixelY()) - 38);
 
     connect(btnParse, &QPushButton::clicked, this, &frmCmdSyntaxChecker::btnSearch1_Click);
     connect(m_btnSearch2, &QPushButton::clicked, this, &frmCmdSyntaxChecker::btnSearch2_Click);
@@ -280,7 +284,8 @@ frmCmdSyntaxChecker::frmCmdSyntaxChecker(FinderHost& host, QWidget* parent)
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
     // Every click flips the lines, whatever the tick shows.
     connect(chkGrid, &QCheckBox::clicked, this, [this] { m_lvwList->setShowGrid(!m_lvwList->showGrid()); });
-    connect(m_lvwList->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmCmdSyntaxChecker::sortColumn);
+    connect(
+        m_lvwList->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmCmdSyntaxChecker::sortColumn);
     connect(m_lvwList, &QAbstractItemView::doubleClicked, this, &frmCmdSyntaxChecker::btnSearch2_Click);
 }
 
@@ -338,12 +343,12 @@ void frmCmdSyntaxChecker::btnSearch2_Click()
         return;
     const int row = selected.first().row();
     bool ok = false;
-    const int pos
-        = m_model->data(m_model->index(row, m_model->positionColumn())).toString().toInt(&ok);
+    const int pos = m_model->data(m_model->index(row, m_model->positionColumn())).toString().toInt(&ok);
     // Rows hold offsets, so this only guards against a position text that
     // stopped being a number.
     if (!ok) {
-        MsgBox(QStringLiteral("The location value appears to be invalid"), MsgStyle::Ok, QStringLiteral("eep!"));
+        MsgBox(
+            QStringLiteral("The location value appears to be invalid"), MsgStyle::Ok, QStringLiteral("eep!"));
         return;
     }
     m_host.select(std::clamp(pos, 0, m_host.document().length()), 0);

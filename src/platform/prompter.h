@@ -52,7 +52,9 @@ public:
     virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) = 0;
     virtual std::optional<ColorValue> chooseColor(ColorValue preset) = 0;
     // A one-line text box filled with `preset`; nullopt when cancelled.
-    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& preset) = 0;
+    virtual std::optional<QString> inputBox(
+        const QString& prompt, const QString& title, const QString& preset)
+        = 0;
     // The system beep: something the user asked for is not there.
     virtual void beep() = 0;
 };

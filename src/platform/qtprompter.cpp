@@ -153,7 +153,8 @@ void QtPrompter::beep()
     QApplication::beep();
 }
 
-std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString& title, const QString& preset)
+std::optional<QString> QtPrompter::inputBox(
+    const QString& prompt, const QString& title, const QString& preset)
 {
     QInputDialog dlg(m_parent);
     dlg.setWindowTitle(title);

@@ -20,7 +20,8 @@ public:
     std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> chooseFont(const FontChoice& preset) override;
     std::optional<ColorValue> chooseColor(ColorValue preset) override;
-    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& preset) override;
+    std::optional<QString> inputBox(
+        const QString& prompt, const QString& title, const QString& preset) override;
     void beep() override;
 
     // "label|pattern|..." as Qt name filters; "*.*" matches every file.

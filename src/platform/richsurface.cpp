@@ -10,11 +10,11 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
-#include <QSignalBlocker>
 #include <QPlainTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -633,7 +633,7 @@ void RichSurface::inputMethodEvent(QInputMethodEvent* e)
     QTextBlock block = textCursor().block();
     const QTextLayout* layout = block.layout();
     m_preeditFormats = layout && !layout->preeditAreaText().isEmpty() ? layout->formats()
-                                                                        : QList<QTextLayout::FormatRange> {};
+                                                                      : QList<QTextLayout::FormatRange> {};
     block.setUserState(-1);
     viewport()->update();
 }

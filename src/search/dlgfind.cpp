@@ -163,8 +163,8 @@ void dlgFind::findPrevious()
     if (!hasSearchText())
         return;
     const QString what = m_txtFind->text();
-    showResult(search::findPrevious(m_host.document().text(), what, m_host.selStart(), m_chkWholeWord->isChecked(),
-                   m_chkMatchCase->isChecked()),
+    showResult(search::findPrevious(m_host.document().text(), what, m_host.selStart(),
+                   m_chkWholeWord->isChecked(), m_chkMatchCase->isChecked()),
         int(what.size()));
 }
 

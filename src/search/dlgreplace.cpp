@@ -95,13 +95,15 @@ dlgReplace::dlgReplace(SearchHost& host, QWidget* parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &dlgReplace::CancelButton_Click);
 
     // About 4665 x 1500 twips, grown where the font needs more.
-    const QSize wanted(qRound(4665 / RichSurface::twipsPerPixelX()), qRound(1500 / RichSurface::twipsPerPixelY()));
+    const QSize wanted(
+        qRound(4665 / RichSurface::twipsPerPixelX()), qRound(1500 / RichSurface::twipsPerPixelY()));
     setFixedSize(wanted.expandedTo(grid->minimumSize()));
 
     m_origin = m_host.selStart();
     placeBelowMainWindow(*this, parent);
     if (m_host.selLength() > 0)
-        m_txtFindString->setText(search::firstLine(m_host.document().text(m_host.selStart(), m_host.selLength())));
+        m_txtFindString->setText(
+            search::firstLine(m_host.document().text(m_host.selStart(), m_host.selLength())));
     // Before the first show, so the default button does not take the focus.
     m_cancelButton->setFocus();
 }
@@ -179,8 +181,8 @@ void dlgReplace::btnReplaceAll_Click()
 {
     if (!haveSearch())
         return;
-    const std::vector<search::Replacement> plan = search::replaceAllPlan(
-        m_host.document().text(), m_txtFindString->text(), m_txtReplaceString->text(), m_chkCase->isChecked());
+    const std::vector<search::Replacement> plan = search::replaceAllPlan(m_host.document().text(),
+        m_txtFindString->text(), m_txtReplaceString->text(), m_chkCase->isChecked());
     if (plan.empty())
         return;
     std::vector<Replacement> edits;

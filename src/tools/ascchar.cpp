@@ -10,7 +10,10 @@ namespace zarn::tools {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 qsizetype skipDigits(QStringView t, qsizetype i)
 {

@@ -70,9 +70,8 @@ frmToolsCmdProcPicker::frmToolsCmdProcPicker(PickerHost& host, QWidget* parent)
     connect(m_displayHelp, &QPushButton::clicked, this, &frmToolsCmdProcPicker::btnDisplayHelp_Click);
     connect(m_hide, &QPushButton::clicked, this, &QWidget::hide);
     // An item wider than the list can be read whole.
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_list->setToolTip(item ? item->text() : QString());
-    });
+    connect(m_list, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* item) { m_list->setToolTip(item ? item->text() : QString()); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         m_list->setToolTip(item ? item->text() : QString());
         insertPickedItem(item ? item->text() : QString());

@@ -76,13 +76,18 @@ int slotOfItem(const QString& item)
     if (item.isEmpty())
         return 0;
     switch (item.at(0).unicode()) {
-    case u'/': return 1;
-    case u'@': return 2;
-    case u'$': return 3;
+    case u'/':
+        return 1;
+    case u'@':
+        return 2;
+    case u'$':
+        return 3;
     case u';':
     case u'}':
-    case u'{': return 4;
-    default: return 0;
+    case u'{':
+        return 4;
+    default:
+        return 0;
     }
 }
 

@@ -72,7 +72,8 @@ KeyAction keyPress(const KeyContext& key)
         return a;
     }
     if (isCommand) {
-        const bool starts = prev == u';' || prev == u',' || isBreak(prev) || prev == u'{' || prev == u' ' || prev == kTab;
+        const bool starts
+            = prev == u';' || prev == u',' || isBreak(prev) || prev == u'{' || prev == u' ' || prev == kTab;
         a.typingSlot = starts ? slotIndex(Slot::Command) : slotIndex(Slot::Regular);
         return a;
     }
@@ -109,7 +110,9 @@ KeyAction keyPress(const KeyContext& key)
         return a;
     }
     if (prev == u'(' || prev == u')') {
-        a.typingSlot = ch == u'}' || ch == u';' ? slotIndex(Slot::Bracer) : ch == u'$' ? slotIndex(Slot::Var) : slotIndex(Slot::Regular);
+        a.typingSlot = ch == u'}' || ch == u';' ? slotIndex(Slot::Bracer)
+            : ch == u'$'                        ? slotIndex(Slot::Var)
+                                                : slotIndex(Slot::Regular);
         return a;
     }
     if (ch == u'$') {

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <functional>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -329,8 +329,8 @@ TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
     QTest::mousePress(view, Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = { { Qt::Key_Menu, Qt::NoModifier },
-        { Qt::Key_F10, Qt::ShiftModifier } };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]
+        = { { Qt::Key_Menu, Qt::NoModifier }, { Qt::Key_F10, Qt::ShiftModifier } };
     for (const auto& [key, mods] : keys) {
         QTest::keyClick(&w->editor(), key, mods);
         EXPECT_TRUE(menu->isVisible()) << int(key);

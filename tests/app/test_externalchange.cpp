@@ -49,7 +49,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        ASSERT_TRUE(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+        ASSERT_TRUE(
+            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
     }
     // Runs the event loop until a message is asked or `ms` pass.
     QList<ScriptedPrompter::Record> waitForMessages(int ms = 3000)
@@ -104,7 +105,8 @@ TEST_F(ExternalChange, UnsavedWorkMakesNoTheDefaultAndNoKeepsIt)
     writeAsAnother("theirs");
     const auto asked = waitForMessages();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].prompt, changedPrompt() + kCrLf + kCrLf + QStringLiteral("Your unsaved changes would be lost."));
+    EXPECT_EQ(asked[0].prompt,
+        changedPrompt() + kCrLf + kCrLf + QStringLiteral("Your unsaved changes would be lost."));
     EXPECT_EQ(asked[0].style, MsgStyle::YesNoDefaultNo);
     EXPECT_EQ(w->document().text(), mine);
     EXPECT_TRUE(w->documentChanged());
@@ -115,7 +117,8 @@ TEST_F(ExternalChange, UnsavedWorkMakesNoTheDefaultAndNoKeepsIt)
     w->mnuSaveIt_Click();
     const auto save = prompter.messages();
     ASSERT_EQ(save.size(), 1);
-    EXPECT_EQ(save[0].prompt, QStringLiteral("The file") + kCrLf + path + kCrLf
+    EXPECT_EQ(save[0].prompt,
+        QStringLiteral("The file") + kCrLf + path + kCrLf
             + QStringLiteral("has been changed by another program since it was opened. Overwrite it?"));
     EXPECT_EQ(save[0].style, MsgStyle::YesNoDefaultNo);
     EXPECT_EQ(zarntest::TempDir::read(path), QByteArray("theirs"));
@@ -145,7 +148,8 @@ TEST_F(ExternalChange, ADeletedFileIsToldOnceAndLeavesTheDocumentChanged)
     ASSERT_TRUE(QFile::remove(path));
     const auto asked = waitForMessages();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].prompt, QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
+    EXPECT_EQ(asked[0].prompt,
+        QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
     EXPECT_EQ(asked[0].style, MsgStyle::Ok);
     EXPECT_EQ(w->document().text(), QStringLiteral("/echo one\r\n/echo two"));
     EXPECT_TRUE(w->documentChanged());

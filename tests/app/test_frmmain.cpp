@@ -6,14 +6,14 @@
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
 #include "bracers/bracercommands.h"
-#include "bracers/partnerhighlight.h"
 #include "bracers/bracertexts.h"
+#include "bracers/partnerhighlight.h"
 #include "colorizer/colorizecommands.h"
 #include "colorizer/colorscan.h"
 #include "compiler/compilecommand.h"
+#include "document/charformat.h"
 #include "document/scriptdocument.h"
 #include "fakehost.h"
-#include "document/charformat.h"
 #include "glyphink.h"
 #include "platform/richsurface.h"
 #include "platform/statusbar.h"
@@ -24,8 +24,8 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -524,16 +524,18 @@ QStringList registeredItems()
     QStringList names = registry.names;
     names << QStringLiteral("mnuNew") << QStringLiteral("mnuOpen") << QStringLiteral("mnuSaveIt")
           << QStringLiteral("mnuSaveAs") << QStringLiteral("mnuExit") << QStringLiteral("mnuWordWrap")
-          << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp") << QStringLiteral("mnuBold")
-          << QStringLiteral("mnuItalic") << QStringLiteral("mnuUnderline") << QStringLiteral("mnuFont")
-          << QStringLiteral("mnuSetBookMark") << QStringLiteral("mnuGoToBookmark")
-          << QStringLiteral("mnuPopUpCut") << QStringLiteral("mnuPopUpCopy") << QStringLiteral("mnuPopUpPaste")
+          << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp")
+          << QStringLiteral("mnuBold") << QStringLiteral("mnuItalic") << QStringLiteral("mnuUnderline")
+          << QStringLiteral("mnuFont") << QStringLiteral("mnuSetBookMark")
+          << QStringLiteral("mnuGoToBookmark") << QStringLiteral("mnuPopUpCut")
+          << QStringLiteral("mnuPopUpCopy") << QStringLiteral("mnuPopUpPaste")
           << QStringLiteral("mnuPopUpSetBookmark") << QStringLiteral("mnuPopUpGotoBookmark")
-          << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter") << QStringLiteral("mnuFind")
-          << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace") << QStringLiteral("mnuCmdProcPicker")
-          << QStringLiteral("mnuTools_AnsiProcs") << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog")
-          << QStringLiteral("mnuUndo") << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious")
-          << QStringLiteral("mnuGoToLine") << QStringLiteral("mnuLineNumbers");
+          << QStringLiteral("mnuSetTabs") << QStringLiteral("mnuSetCommandCharacter")
+          << QStringLiteral("mnuFind") << QStringLiteral("mnuFindNext") << QStringLiteral("mnuReplace")
+          << QStringLiteral("mnuCmdProcPicker") << QStringLiteral("mnuTools_AnsiProcs")
+          << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog") << QStringLiteral("mnuUndo")
+          << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious") << QStringLiteral("mnuGoToLine")
+          << QStringLiteral("mnuLineNumbers");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)
@@ -652,7 +654,8 @@ TEST_F(MainWindowTest, MenusReadAsDesigned)
 {
     auto w = start();
     const std::vector<std::pair<const char*, QStringList>> designed = {
-        { "mnuFile", { "New|Ctrl+N|", "Open File...|Ctrl+O|", "Save|Ctrl+S|", "Save As...||", "-", "Exit||", "-" } },
+        { "mnuFile",
+            { "New|Ctrl+N|", "Open File...|Ctrl+O|", "Save|Ctrl+S|", "Save As...||", "-", "Exit||", "-" } },
         { "mnuEdit",
             { "Cut|Ctrl+X|", "Copy|Ctrl+C|", "Paste|Ctrl+V|", "Select All|Ctrl+A|", "-", "Bold|Ctrl+B|",
                 "Italic|Ctrl+I|", "Underline|Ctrl+U|", "-", "Colorize All||", "Colorize Selected Text||", "-",
@@ -852,9 +855,9 @@ TEST_F(MainWindowTest, ColorizeAllUsesTheSchemeAndCommandCharacterOfTheSettingsF
 // again.
 TEST_F(MainWindowTest, ColorizeAllPaintsTheSlotsAndASchemeChangeKeepsThem)
 {
-    const std::array<ColorValue, 8> colors { colorValue(0, 0, 0), colorValue(220, 0, 0), colorValue(0, 170, 0),
-        colorValue(0, 0, 230), colorValue(200, 0, 200), colorValue(255, 255, 255), colorValue(0, 160, 170),
-        colorValue(230, 140, 0) };
+    const std::array<ColorValue, 8> colors { colorValue(0, 0, 0), colorValue(220, 0, 0),
+        colorValue(0, 170, 0), colorValue(0, 0, 230), colorValue(200, 0, 200), colorValue(255, 255, 255),
+        colorValue(0, 160, 170), colorValue(230, 140, 0) };
     auto w = start();
     for (int k = 0; k < 8; ++k)
         w->SetColorArray(k, colors[size_t(k)]);
@@ -879,7 +882,8 @@ TEST_F(MainWindowTest, ColorizeAllPaintsTheSlotsAndASchemeChangeKeepsThem)
     };
     for (int i = 0; i < int(text.size()); ++i)
         if (text[i] != QLatin1Char(' '))
-            EXPECT_EQ(nearestSlot(i), int(expected[size_t(i)])) << "offset " << i << " '" << text[i].toLatin1() << "'";
+            EXPECT_EQ(nearestSlot(i), int(expected[size_t(i)]))
+                << "offset " << i << " '" << text[i].toLatin1() << "'";
 
     const auto before = zarntest::paintedSlots(w->document(), colors);
     w->SetColorArray(1, colorValue(1, 2, 3));
@@ -917,7 +921,8 @@ TEST_F(MainWindowTest, LongColourRunShowsItsProgressInPanelOne)
     EXPECT_LE(painted.size(), 3 + ms / 50) << "at most a repaint every 50 ms, besides the first and the last";
     ASSERT_GE(painted.size(), 2);
     EXPECT_EQ(painted.last(), QString());
-    EXPECT_EQ(painted[painted.size() - 2], shown[shown.size() - 2]) << "the last step shows before it is cleared";
+    EXPECT_EQ(painted[painted.size() - 2], shown[shown.size() - 2])
+        << "the last step shows before it is cleared";
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Colorizing... ")));
     EXPECT_TRUE(shown.last().isEmpty());
     EXPECT_FALSE(painting.contains(true));

@@ -63,8 +63,8 @@ protected:
     }
     QString question(const QString& name) const
     {
-        return QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf + name + kCrLf
-            + QStringLiteral("saved at ");
+        return QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf + name
+            + kCrLf + QStringLiteral("saved at ");
     }
 
     zarntest::ProgramDir dir;
@@ -108,8 +108,10 @@ TEST_F(RecoveryWindow, NoDeletesTheCopyAndCancelKeepsItForLater)
     {
         auto w = start({ script });
         ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_TRUE(prompter.messages()[0].prompt.startsWith(question(QStringLiteral("an unnamed document"))));
-        EXPECT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss")) << "the command line's file";
+        EXPECT_TRUE(
+            prompter.messages()[0].prompt.startsWith(question(QStringLiteral("an unnamed document"))));
+        EXPECT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss"))
+            << "the command line's file";
         EXPECT_EQ(copyFiles().size(), 1);
         EXPECT_TRUE(w->close());
     }
@@ -169,7 +171,8 @@ TEST_F(RecoveryWindow, AnUnreadableCopyIsSetAsideAndTheStartGoesOn)
     const auto told = prompter.messages();
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].title, QStringLiteral("eep!"));
-    EXPECT_TRUE(told[0].prompt.startsWith(QStringLiteral("The unsaved work in") + kCrLf)) << told[0].prompt.toStdString();
+    EXPECT_TRUE(told[0].prompt.startsWith(QStringLiteral("The unsaved work in") + kCrLf))
+        << told[0].prompt.toStdString();
     EXPECT_TRUE(told[0].prompt.contains(kCrLf + QStringLiteral("could not be read. It is kept in") + kCrLf));
     EXPECT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss"));
     EXPECT_TRUE(copyFiles().isEmpty()) << "moved aside, never offered again";

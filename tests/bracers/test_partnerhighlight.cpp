@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 #include <vector>
 

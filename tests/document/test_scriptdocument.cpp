@@ -605,7 +605,8 @@ TEST(ScriptDocumentFiles, RichTextColoursGoThroughTheLayerUnchanged)
             R"({\rtf1{\colortbl ;\red255\green0\blue0;\red0\green0\blue255;}\cf1 /action\cf0  \cf2 {x}\cf0 \par\cf1 y})" },
         { "colours outside any scheme, a coloured break",
             R"({\rtf1{\colortbl ;\red1\green2\blue3;\red254\green253\blue252;}\cf1 a\par\cf2\par b\cf0 c})" },
-        { "colour with bold and a font", R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl ;\red9\green8\blue7;}\f0\b\cf1 ab\b0 cd})" },
+        { "colour with bold and a font",
+            R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl ;\red9\green8\blue7;}\f0\b\cf1 ab\b0 cd})" },
     };
     QStringList files;
     for (const char* name : { "lo_script.rtf", "re_script.rtf", "lo_mixed.rtf", "re_unicode.rtf" })

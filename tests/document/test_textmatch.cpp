@@ -33,10 +33,12 @@ TEST(TextMatch, CaseIsIgnoredPerCodePoint)
     // finds the same one.
     for (const Case& c : cases) {
         EXPECT_EQ(indexOf(c.text, c.what, 0, c.matchCase), c.found) << c.name;
-        EXPECT_EQ(lastIndexOf(c.text, c.what, c.text.size(), c.matchCase), c.found) << c.name << ", backwards";
+        EXPECT_EQ(lastIndexOf(c.text, c.what, c.text.size(), c.matchCase), c.found)
+            << c.name << ", backwards";
     }
     EXPECT_EQ(indexOf(QStringLiteral("abAB"), QStringLiteral("ab"), 1, false), 2) << "from an offset";
-    EXPECT_EQ(lastIndexOf(QStringLiteral("abAB"), QStringLiteral("ab"), 1, false), 0) << "back from an offset";
+    EXPECT_EQ(lastIndexOf(QStringLiteral("abAB"), QStringLiteral("ab"), 1, false), 0)
+        << "back from an offset";
     EXPECT_EQ(lastIndexOf(QStringLiteral("abAB"), QStringLiteral("ab"), -1, false), -1) << "before the start";
 }
 

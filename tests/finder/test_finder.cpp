@@ -45,8 +45,8 @@ TEST(Parse, Table)
         { "case ignored", "x /action {a}", "ACTION", false, false, ParseError::None, { { 3, 9 } } },
         { "case ignored past ASCII", QString::fromUtf8("\u212Aey \u00C9t\u00E9 key"), "KEY", false, false,
             ParseError::None, { { 0, 3 }, { 8, 11 } } },
-        { "case ignored, non-ASCII typed", QString::fromUtf8("\u00C9t\u00E9"), QString::fromUtf8("\u00E9T\u00C9"), false,
-            false, ParseError::None, { { 0, 3 } } },
+        { "case ignored, non-ASCII typed", QString::fromUtf8("\u00C9t\u00E9"),
+            QString::fromUtf8("\u00E9T\u00C9"), false, false, ParseError::None, { { 0, 3 } } },
         { "case kept", "x /action {a}", "ACTION", true, false, ParseError::None, {} },
         { "extend to brace", "/var {a} {b};c", "/var", true, true, ParseError::None, { { 0, 8 } } },
         { "extend to semicolon", "/echo x;y}", "/echo", true, true, ParseError::None, { { 0, 8 } } },
@@ -66,9 +66,8 @@ TEST(Parse, Table)
 
 TEST(FormatPosition, Table)
 {
-    const std::vector<std::pair<int, QString>> cases = {
-        { 0, "000000000" }, { 41, "0000000041" }, { 1234567890, "1234567890" }
-    };
+    const std::vector<std::pair<int, QString>> cases
+        = { { 0, "000000000" }, { 41, "0000000041" }, { 1234567890, "1234567890" } };
     for (const auto& [offset, text] : cases)
         EXPECT_EQ(formatPosition(offset), text) << offset;
 }
@@ -77,13 +76,9 @@ TEST(GroupFix, Table)
 {
     using Runs = std::vector<std::pair<int, int>>;
     const std::vector<std::tuple<QString, bool, Runs>> cases = {
-        { "", false, {} },
-        { "abc\r\n", false, {} },
-        { "abc", true, {} },
-        { "a  \r\nb \r\n", false, { { 1, 2 }, { 6, 1 } } },
-        { "a\t \t\r\n", false, {} },
-        { "a\t  \r\n", false, { { 2, 2 } } },
-        { "  \r\nx", true, { { 0, 2 } } },
+        { "", false, {} }, { "abc\r\n", false, {} }, { "abc", true, {} },
+        { "a  \r\nb \r\n", false, { { 1, 2 }, { 6, 1 } } }, { "a\t \t\r\n", false, {} },
+        { "a\t  \r\n", false, { { 2, 2 } } }, { "  \r\nx", true, { { 0, 2 } } },
         { "a\r\nb  ", true, { { 4, 2 } } }, // before the break that is added
     };
     for (const auto& [text, addBreak, runs] : cases) {
@@ -109,7 +104,8 @@ TEST(ListGroups, Table)
             { { "{}", "/action {Joe says, '%0'}", 3 + int(example.size()) } } },
         { "group the key holds", "/alias {x}\r\n", { { "! {x}", "/alias {x}", 10 } } },
         { "code groups", "/a {b} {/echo}\r\n/a {b} {@f}\r\n/a {b} {$v}\r\n",
-            { { "*Undefined*", "/a {b}", 14 }, { "*Undefined*", "/a {b}", 27 }, { "*Undefined*", "/a {b}", 40 } } },
+            { { "*Undefined*", "/a {b}", 14 }, { "*Undefined*", "/a {b}", 27 },
+                { "*Undefined*", "/a {b}", 40 } } },
         { "item lines skipped", "/itema {sword} {x}\r\n/gag {y} {z}\r\n", { { "{z}", "/gag {y}", 32 } } },
         { "first empty line, no brace before", "\r\n}\r\n", { { "\r\n}", "", 3 } } },
         { "no brace line end", "/echo x\r\n", {} },

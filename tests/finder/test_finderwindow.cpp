@@ -45,14 +45,12 @@ protected:
         registry.commands.clear();
         installFinderCommand(registry, host);
         ASSERT_TRUE(registry.run(QStringLiteral("mnuDBDialog")));
-        window = qobject_cast<frmCmdSyntaxChecker*>(host.toolWindows.value(QStringLiteral("frmCmdSyntaxChecker")));
+        window = qobject_cast<frmCmdSyntaxChecker*>(
+            host.toolWindows.value(QStringLiteral("frmCmdSyntaxChecker")));
         ASSERT_TRUE(window);
         list = child<QTableView>("lvwList");
     }
-    void TearDown() override
-    {
-        delete window.data();
-    }
+    void TearDown() override { delete window.data(); }
 
     template <typename T> T* child(const char* name) const
     {
@@ -89,7 +87,8 @@ protected:
     void clickHeader(int column)
     {
         QHeaderView* h = list->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+        QTest::mouseClick(
+            h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
     }
     void selectRow(int row) { list->selectRow(row); }
 
@@ -136,8 +135,7 @@ TEST_F(FinderWindow, ParseFillsTheListOrSaysWhy)
         { "ab", true, false, { "ab|0000000003" }, {} },
         { "ab", false, false, { "Ab|000000000", "ab|0000000003", "AB|0000000008" }, {} },
         { "^x", true, true, { "xAB;|0000000007" }, {} },
-        { "", true, false, { "xAB;|0000000007" },
-            "Please supply a string to search for." },
+        { "", true, false, { "xAB;|0000000007" }, "Please supply a string to search for." },
         { QString(40, u'a'), true, false, { "xAB;|0000000007" },
             "Your search string exceeds the length of all text in the current document!" },
     };

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString help = helpText(ls, names[i]);
         if (!help.startsWith(preamble) || (!help.isEmpty() && !help.endsWith(QLatin1String("\r\n"))))
             std::abort();
-        const bool marker = names[i].startsWith(QLatin1String("/#"))
-            || names[i].startsWith(QLatin1String("#/"));
+        const bool marker
+            = names[i].startsWith(QLatin1String("/#")) || names[i].startsWith(QLatin1String("#/"));
         if (!marker && !help.mid(preamble.size()).startsWith(names[i] + QLatin1String("\r\n")))
             std::abort();
         (void)slotOfItem(names[i]);

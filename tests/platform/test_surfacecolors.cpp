@@ -2,8 +2,8 @@
 // view paints it, kept in step with every edit, the typing colour, the
 // selection over colours and input-method compositions.
 #include "document/charformat.h"
-#include "glyphink.h"
 #include "document/scriptdocument.h"
+#include "glyphink.h"
 #include "platform/richsurface.h"
 
 #include <QApplication>
@@ -57,9 +57,8 @@ protected:
         const QColor ink = zarntest::glyphInk(w, offset);
         if (colorDistance(ink, zarn::toQColor(color)) <= 40)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-            << "offset " << offset << " painted " << ink.name().toStdString() << ", expected "
-            << zarn::toQColor(color).name().toStdString();
+        return ::testing::AssertionFailure() << "offset " << offset << " painted " << ink.name().toStdString()
+                                             << ", expected " << zarn::toQColor(color).name().toStdString();
     }
 
     ScriptDocument doc;
@@ -82,7 +81,8 @@ TEST_F(Painted, ColoursShowAsTheLayerHoldsThemAndTheSelectionWins)
     w.select(1, 3);
     EXPECT_TRUE(paintedIn(0, kRed));
     for (int o = 1; o < 4; ++o)
-        EXPECT_TRUE(paintedIn(o, zarn::colorValue(255, 255, 255))) << "selected text in the selection's colour";
+        EXPECT_TRUE(paintedIn(o, zarn::colorValue(255, 255, 255)))
+            << "selected text in the selection's colour";
     EXPECT_TRUE(paintedIn(4, kBlue));
     w.setSelColor(kYellow);
     w.setSelStart(0);
@@ -150,13 +150,15 @@ TEST_F(Painted, CompositionKeepsTheColoursAroundItAndItsCommitTakesTheTypingColo
         const QColor ground = zarn::toQColor(kBackground);
         QColor ink = ground;
         for (int y = origin.top() + 2; y < origin.bottom() - 2; ++y)
-            for (int x = int(origin.left() + at * advance) + 2; x < int(origin.left() + (at + 1) * advance) - 1; ++x)
+            for (int x = int(origin.left() + at * advance) + 2;
+                 x < int(origin.left() + (at + 1) * advance) - 1; ++x)
                 if (colorDistance(image.pixelColor(x, y), ground) > colorDistance(ink, ground))
                     ink = image.pixelColor(x, y);
         return ink;
     };
     EXPECT_LE(colorDistance(cellInk(0), zarn::toQColor(kRed)), 40);
-    EXPECT_LE(colorDistance(cellInk(3), zarn::toQColor(kRed)), 40) << "the rest of the run moved past the composition";
+    EXPECT_LE(colorDistance(cellInk(3), zarn::toQColor(kRed)), 40)
+        << "the rest of the run moved past the composition";
     EXPECT_LE(colorDistance(cellInk(4), zarn::toQColor(kBlue)), 40);
     EXPECT_LE(colorDistance(cellInk(5), zarn::toQColor(kBlue)), 40);
 

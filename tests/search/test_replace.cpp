@@ -10,8 +10,8 @@
 #include "search/replacescan.h"
 #include "search/searchhost.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +45,8 @@ public:
             EXPECT_EQ(host->length, offerLength);
             EXPECT_EQ(style, MsgStyle::YesNoCancel);
         }
-        EXPECT_EQ(title, prompt.startsWith(QLatin1String("Hard")) ? QStringLiteral("eep!") : QStringLiteral("Replace"));
+        EXPECT_EQ(title,
+            prompt.startsWith(QLatin1String("Hard")) ? QStringLiteral("eep!") : QStringLiteral("Replace"));
         return ScriptedPrompter::message(prompt, style, title);
     }
     SearchFake* host = nullptr;
@@ -103,14 +104,19 @@ TEST_F(ReplaceDialog, Window)
     EXPECT_EQ(d->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(d->minimumSize(), d->maximumSize());
     EXPECT_GE(d->width(), qRound(4665 / RichSurface::twipsPerPixelX()));
-    const QPoint offset(qRound(400 / RichSurface::twipsPerPixelX()), qRound(1600 / RichSurface::twipsPerPixelY()));
+    const QPoint offset(
+        qRound(400 / RichSurface::twipsPerPixelX()), qRound(1600 / RichSurface::twipsPerPixelY()));
     EXPECT_EQ(d->frameGeometry().topLeft(), main.frameGeometry().topLeft() + offset);
 
     const QList<std::pair<QWidget*, QString>> controls {
-        { d->CancelButton(), "CancelButton" }, { d->txtFindString(), "txtFindString" },
-        { d->txtReplaceString(), "txtReplaceString" }, { d->chkCase(), "chkCase" },
-        { d->btnStep0(), "btnStep0" }, { d->btnStep1(), "btnStep1" },
-        { d->btnReplaceAll(), "btnReplaceAll" }, { d->btnOrigin(), "btnOrigin" },
+        { d->CancelButton(), "CancelButton" },
+        { d->txtFindString(), "txtFindString" },
+        { d->txtReplaceString(), "txtReplaceString" },
+        { d->chkCase(), "chkCase" },
+        { d->btnStep0(), "btnStep0" },
+        { d->btnStep1(), "btnStep1" },
+        { d->btnReplaceAll(), "btnReplaceAll" },
+        { d->btnOrigin(), "btnOrigin" },
     };
     for (qsizetype i = 0; i < controls.size(); ++i) {
         EXPECT_EQ(controls[i].first->objectName(), controls[i].second);
@@ -146,7 +152,8 @@ TEST_F(ReplaceDialog, Window)
 TEST_F(ReplaceDialog, EmptyDocumentIsRefused)
 {
     EXPECT_FALSE(open(QString(), 0));
-    EXPECT_EQ(prompts(), QStringList { "Hard to replace anything at the moment. Perhaps try loading a file!" });
+    EXPECT_EQ(
+        prompts(), QStringList { "Hard to replace anything at the moment. Perhaps try loading a file!" });
 }
 
 TEST_F(ReplaceDialog, ReopenKeepsStateAndEveryCloseDeletes)
@@ -216,7 +223,8 @@ TEST_F(ReplaceDialog, Steps)
     using A = MsgAnswer;
     const StepCase cases[] = {
         { "forward", "a-a-a", 0, "a", "b", false, 0, { A::Yes, A::No, A::Yes }, "b-a-b", { 0, 2, 4 }, kEnd },
-        { "backward", "a-a-a", 5, "a", "b", false, 1, { A::Yes, A::Yes, A::Yes }, "b-b-b", { 4, 2, 0 }, kStart },
+        { "backward", "a-a-a", 5, "a", "b", false, 1, { A::Yes, A::Yes, A::Yes }, "b-b-b", { 4, 2, 0 },
+            kStart },
         { "origin is 1-based", "abab", 1, "ab", "x", false, 0, { A::No, A::No }, "abab", { 0, 2 }, kEnd },
         { "backward to the start", "ab", 0, "ab", "x", false, 1, { A::No }, "ab", { 0 }, kStart },
         { "after a Yes one past its start", "aaa", 0, "a", "aa", false, 0, { A::Yes, A::No, A::No, A::No },
@@ -319,14 +327,14 @@ TEST_F(ReplaceDialog, ReplaceAllKeepsTheColoursAround)
     const ColorValue red = colorValue(200, 0, 0), green = colorValue(0, 200, 0), blue = colorValue(0, 0, 200),
                      gray = colorValue(90, 90, 90);
     dlgReplace* d = open(QStringLiteral("xx abc yy abc zz"), 0);
-    host.doc.applyColorRuns({ { 0, 3, red }, { 3, 1, green }, { 4, 2, blue }, { 6, 4, gray }, { 10, 1, green },
-        { 11, 2, blue }, { 13, 3, red } });
+    host.doc.applyColorRuns({ { 0, 3, red }, { 3, 1, green }, { 4, 2, blue }, { 6, 4, gray },
+        { 10, 1, green }, { 11, 2, blue }, { 13, 3, red } });
     d->txtFindString()->setText(QStringLiteral("abc"));
     d->txtReplaceString()->setText(QStringLiteral("QQQQ"));
     d->btnReplaceAll()->click();
     ASSERT_EQ(host.doc.text(), QStringLiteral("xx QQQQ yy QQQQ zz"));
-    const QList<ColorValue> want { red, red, red, green, green, green, green, gray, gray, gray, gray, green, green,
-        green, green, red, red, red };
+    const QList<ColorValue> want { red, red, red, green, green, green, green, gray, gray, gray, gray, green,
+        green, green, green, red, red, red };
     for (int i = 0; i < host.doc.length(); ++i)
         EXPECT_EQ(host.doc.colors().colorAt(host.doc.toPosition(i)), want[i]) << i;
 }
@@ -371,7 +379,8 @@ TEST(ReplaceScan, PlanMatchesTheReferenceLoop)
         QString got = text;
         for (auto r = plan.rbegin(); r != plan.rend(); ++r)
             got.replace(r->start, r->length, r->text);
-        ASSERT_EQ(got, wantText) << text.toStdString() << " / " << what.toStdString() << " / " << with.toStdString();
+        ASSERT_EQ(got, wantText) << text.toStdString() << " / " << what.toStdString() << " / "
+                                 << with.toStdString();
         ASSERT_EQ(search::replaceAllCaret(plan), wantCaret) << text.toStdString();
         matched += wantCaret >= 0;
     }

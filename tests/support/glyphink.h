@@ -32,7 +32,8 @@ inline QColor glyphInk(zarn::RichSurface& view, int offset)
     QColor ink = ground;
     for (int y = cell.top(); y <= cell.bottom(); ++y)
         for (int x = cell.left(); x <= cell.right(); ++x)
-            if (image.valid(x, y) && colorDistance(image.pixelColor(x, y), ground) > colorDistance(ink, ground))
+            if (image.valid(x, y)
+                && colorDistance(image.pixelColor(x, y), ground) > colorDistance(ink, ground))
                 ink = image.pixelColor(x, y);
     return ink;
 }

@@ -86,7 +86,8 @@ std::optional<ColorValue> ScriptedPrompter::chooseColor(ColorValue preset)
     return takeFront(m_colors);
 }
 
-std::optional<QString> ScriptedPrompter::inputBox(const QString& prompt, const QString& title, const QString& preset)
+std::optional<QString> ScriptedPrompter::inputBox(
+    const QString& prompt, const QString& title, const QString& preset)
 {
     m_records.append({ Record::Kind::Input, prompt, MsgStyle::Ok, title, {}, {}, 0, preset });
     return takeFront(m_inputs);

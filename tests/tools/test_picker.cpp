@@ -40,8 +40,8 @@ struct FakePickerHost : PickerHost {
     QFont editorFont() const override { return font; }
     void registerToolWindow(const QString& name, QWidget* w) override { windows[name] = w; }
     QWidget* mainWindow() override { return &main; }
-    void showInViewer(const QString& caption, const QString& text, const QString& fontName, int pointSize, bool,
-        int) override
+    void showInViewer(const QString& caption, const QString& text, const QString& fontName, int pointSize,
+        bool, int) override
     {
         viewer = Viewer { caption, text, fontName, pointSize };
     }
@@ -53,14 +53,16 @@ protected:
     {
         host.dir = temp.path();
         temp.write(QStringLiteral("00CPhelp.txt"),
-            "How to read this.\r\n/#\r\n/action\r\nMakes an action.\r\n#/\r\n/# two\r\n@Len()\r\nA length.\r\n#/\r\n"
+            "How to read this.\r\n/#\r\n/action\r\nMakes an action.\r\n#/\r\n/# two\r\n@Len()\r\nA "
+            "length.\r\n#/\r\n"
             "/#\r\n/action\r\nMore on actions.\r\n#/\r\n");
         installPickerCommand(registry, host);
     }
     frmToolsCmdProcPicker* open()
     {
         EXPECT_TRUE(registry.run(QStringLiteral("mnuCmdProcPicker")));
-        return qobject_cast<frmToolsCmdProcPicker*>(host.windows.value(QStringLiteral("frmToolsCmdProcPicker")));
+        return qobject_cast<frmToolsCmdProcPicker*>(
+            host.windows.value(QStringLiteral("frmToolsCmdProcPicker")));
     }
     static QStringList items(const frmToolsCmdProcPicker* p)
     {
@@ -124,7 +126,8 @@ TEST_F(Picker, DisplayHelpShowsThePreambleAndEveryEntryOfTheName)
     ASSERT_TRUE(host.viewer);
     EXPECT_EQ(host.viewer->caption, QStringLiteral("Zarn Edit - /action"));
     EXPECT_EQ(host.viewer->text,
-        QStringLiteral("How to read this.\r\n/action\r\nMakes an action.\r\n/action\r\nMore on actions.\r\n"));
+        QStringLiteral(
+            "How to read this.\r\n/action\r\nMakes an action.\r\n/action\r\nMore on actions.\r\n"));
     EXPECT_EQ(host.viewer->fontName, QStringLiteral("Courier New"));
     EXPECT_EQ(host.viewer->pointSize, 9);
 }
@@ -138,7 +141,8 @@ TEST_F(Picker, AMissingHelpFileIsSaidAndKeepsTheList)
     p->btnDisplayHelp_Click();
     const auto messages = prompter.messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0].prompt, QStringLiteral("Couldn't locate '00CPhelp.txt' in path: ") + host.dir
+    EXPECT_EQ(messages[0].prompt,
+        QStringLiteral("Couldn't locate '00CPhelp.txt' in path: ") + host.dir
             + QStringLiteral("/00CPhelp.txt"));
     EXPECT_EQ(messages[0].title, QStringLiteral("eep!"));
     EXPECT_EQ(p->lstList()->count(), 3);

@@ -104,19 +104,22 @@ const TypedCase kCases[] = {
     { "a command, then a space", "", QStringLiteral("/action "), "/action ", "11111110" },
     { "a bracer completes itself after a space", "", QStringLiteral(" {"), " {}", "044", 2 },
     { "no completion when off", "", QStringLiteral(" {"), " {", "04", -1, false },
-    { "text after a bracer is regular; a closing bracer is typed again", "", QStringLiteral(" {Joe}"), " {Joe}}",
-        "0400044", 6 },
+    { "text after a bracer is regular; a closing bracer is typed again", "", QStringLiteral(" {Joe}"),
+        " {Joe}}", "0400044", 6 },
     { "a variable marker after a digit marker", "", QStringLiteral(" '%0'"), " '%0'", "00770" },
     { "a slash after a digit is no command", "", QStringLiteral("5/2"), "5/2", "000" },
     { "a variable, then arithmetic", "", QStringLiteral(" $x+1"), " $x+1", "03300" },
     { "a dollar at the start of the document", "", QStringLiteral("$x"), "$x", "00" },
     { "an operator, then regular text", "", QStringLiteral("a=b"), "a=b", "070" },
-    { "a note line, then the next line", "", QStringLiteral("/~ note\r/x"), "/~ note\r/x", "66666660" "11" },
+    { "a note line, then the next line", "", QStringLiteral("/~ note\r/x"), "/~ note\r/x",
+        "66666660"
+        "11" },
     // The caret moved back between the two, so the "(" takes the colour of
     // the character before it, the space's.
     { "a parenthesis completes itself", "", QStringLiteral(" ("), " ()", "002", 2 },
     { "a parenthesis alone when off", "", QStringLiteral(" ("), " (", "02", -1, false },
-    { "a brace right after a parenthesis is not completed", "", QStringLiteral(" (){"), " (){", "0220", 4, false },
+    { "a brace right after a parenthesis is not completed", "", QStringLiteral(" (){"), " (){", "0220", 4,
+        false },
     { "a procedure", "", QStringLiteral("@Len(x"), "@Len(x)", "2222202", 6 },
     { "a tab becomes spaces", "", QStringLiteral("a\t"), "a   ", "0000" },
     { "a tab at width 0 gives nothing", "", QStringLiteral("a\t"), "a", "0", -1, true, 0 },
@@ -124,7 +127,8 @@ const TypedCase kCases[] = {
     { "a tab after a backslash stays a tab", "", QStringLiteral(" \\\t"), " \\\t", "000" },
     { "a tab in a note line stays a tab", "", QStringLiteral("/~\t"), "/~\t", "666" },
     { "a double quote after the command character is regular", "", QStringLiteral(" /\""), " /\"", "010" },
-    { "an ampersand after the command character starts a notation", "", QStringLiteral(" /&x"), " /&x", "0666" },
+    { "an ampersand after the command character starts a notation", "", QStringLiteral(" /&x"), " /&x",
+        "0666" },
     { "a command after a semicolon", "", QStringLiteral("x;/y"), "x;/y", "0411" },
     { "a comma ends a variable", "", QStringLiteral("$a,b"), "$a,b", "0000" },
     { "a comma ends a variable after a space", "", QStringLiteral(" $a,b"), " $a,b", "03300" },
@@ -173,7 +177,8 @@ TEST(KeyRules, TypingColourIsComparedByValue)
     k.previous = QChar(u'x');
     k.scheme = kSlots;
     k.typingColor = kSlots[slotIndex(Slot::Var)];
-    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(slotIndex(Slot::Regular))) << "arithmetic ends a variable";
+    EXPECT_EQ(keyPress(k).typingSlot, std::optional<int>(slotIndex(Slot::Regular)))
+        << "arithmetic ends a variable";
     k.typingColor = std::nullopt;
     EXPECT_EQ(keyPress(k).typingSlot, std::nullopt);
     k.scheme[slotIndex(Slot::Operator)] = kSlots[slotIndex(Slot::Var)]; // slot 7 shares slot 3's colour

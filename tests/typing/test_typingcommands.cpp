@@ -6,9 +6,9 @@
 #include "fakehost.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
+#include "tempdir.h"
 #include "typing/dlgcmdchar.h"
 #include "typing/dlgsettabs.h"
-#include "tempdir.h"
 
 #include <QAction>
 #include <QApplication>
