@@ -221,6 +221,8 @@ Spot OffsetMap::spotForOffset(int offset) const
 
 void OffsetMap::noteEdit(int position, int removed, int added, int removedBreaks, int addedBreaks)
 {
+    if (!m_doc)
+        return;
     const Stamp was = m_stamp;
     const Stamp now { m_doc->revision(), m_doc->blockCount() };
     // What was kept is trusted only if this edit alone lies between.

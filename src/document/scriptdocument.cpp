@@ -134,27 +134,24 @@ QString rawFromDocument(const QTextDocument* doc, int position, int length)
 
 } // namespace
 
-// Edits the program makes report Change themselves when they end. An edit
-// that was not the program's, still pending, is reported before it, so the
-// two are never folded together.
-class ScriptDocument::ProgramEdit {
-public:
-    explicit ProgramEdit(ScriptDocument& doc)
-        : m_doc(doc)
-    {
-        if (m_doc.m_pendingUserEdit) {
-            m_doc.emitChange();
-            emit m_doc.UserEdited();
-        }
-        ++m_doc.m_programEdits;
+ScriptDocument::CaptureScope::CaptureScope(ScriptDocument& doc, Capture mode)
+    : m_doc(doc)
+    , m_previous(doc.m_mode)
+{
+    // An edit of the user's still pending is reported before a program's,
+    // so the two are never folded together.
+    const bool program = mode == Capture::Program || mode == Capture::Batch || mode == Capture::Replacement;
+    if (program && !m_doc.isProgramMode() && m_doc.m_tracked.hasEdits()) {
+        m_doc.emitChange();
+        emit m_doc.UserEdited();
     }
-    ~ProgramEdit() { --m_doc.m_programEdits; }
-    ProgramEdit(const ProgramEdit&) = delete;
-    ProgramEdit& operator=(const ProgramEdit&) = delete;
+    m_doc.m_mode = mode;
+}
 
-private:
-    ScriptDocument& m_doc;
-};
+ScriptDocument::CaptureScope::~CaptureScope()
+{
+    m_doc.m_mode = m_previous;
+}
 
 ScriptDocument::UserEditScope::UserEditScope(ScriptDocument& doc)
     : m_doc(doc)
@@ -169,43 +166,11 @@ ScriptDocument::UserEditScope::~UserEditScope()
         m_doc.flushUserEdit();
 }
 
-ScriptDocument::FormatScope::FormatScope(ScriptDocument& doc)
-    : m_doc(doc)
-{
-    ++m_doc.m_formatting;
-}
-
-ScriptDocument::FormatScope::~FormatScope()
-{
-    --m_doc.m_formatting;
-}
-
-ScriptDocument::LayoutScope::LayoutScope(ScriptDocument& doc)
-    : m_doc(doc)
-{
-    ++m_doc.m_layoutChanges;
-}
-
-ScriptDocument::LayoutScope::~LayoutScope()
-{
-    --m_doc.m_layoutChanges;
-}
-
-ScriptDocument::MergedEditScope::MergedEditScope(ScriptDocument& doc)
-    : m_doc(doc)
-{
-    ++m_doc.m_mergedEdits;
-}
-
-ScriptDocument::MergedEditScope::~MergedEditScope()
-{
-    --m_doc.m_mergedEdits;
-}
-
 ScriptDocument::ScriptDocument(QObject* parent)
     : QObject(parent)
     , m_doc(new QTextDocument(this))
     , m_map(m_doc)
+    , m_tracked(m_map)
 {
     m_doc->setUndoRedoEnabled(false);
     m_doc->setDocumentLayout(new HeadlessLayout(m_doc));
@@ -221,29 +186,32 @@ void ScriptDocument::onContentsChange(int position, int removed, int added)
 {
     if (removed == 0 && added == 0)
         return;
+    // A new content is marked stale whole when it is in.
+    if (m_mode == Capture::Replacement) {
+        invalidateOffsets();
+        return;
+    }
     // Qt may hand a split or joined block another's layout and state.
     const bool marked = markStale(position, added);
     const bool edit = followChange(position, removed, added);
-    // The layer is in step now, and Qt lays the blocks out next.
-    if (marked && m_layoutChanges == 0)
+    // The layer is in step now, and Qt lays the blocks out next. Inside a
+    // batch it is not, until the batch ends.
+    if (marked && m_mode != Capture::Layout && m_mode != Capture::Batch)
         emit blocksEdited(position, added);
-    if (edit && m_programEdits == 0) {
-        m_pendingUserEdit = true;
+    if (edit && !isProgramMode())
         queueFlush();
-    }
 }
 
 bool ScriptDocument::followChange(int position, int removed, int added)
 {
     // Our own format calls change no text; a count that differs is an edit
     // whatever is running.
-    if (m_formatting > 0 && removed == added) {
+    if (m_mode == Capture::Format && removed == added) {
         readFormats(position, added);
         return false;
     }
-    // The program's own edits keep the run list themselves; a new layout
-    // changes no format.
-    if (m_manualCapture || m_layoutChanges > 0) {
+    // A batch follows the text itself; a new layout changes no format.
+    if (m_mode == Capture::Batch || m_mode == Capture::Layout) {
         invalidateOffsets();
         return false;
     }
@@ -266,16 +234,17 @@ void ScriptDocument::dropTextCache()
 
 bool ScriptDocument::sameAsTracked(int position, int length) const
 {
+    const GapBuffer& tracked = m_tracked.text();
     // A block format change that reaches the end counts the final separator.
-    if (position + length == m_tracked.size() + 1 && m_doc->characterCount() - 1 == m_tracked.size())
+    if (position + length == tracked.size() + 1 && m_doc->characterCount() - 1 == tracked.size())
         --length;
-    if (position < 0 || position + length > m_tracked.size())
+    if (position < 0 || position + length > tracked.size())
         return false;
     // Each characterAt is a tree search: a long range is read block by block.
     if (length > kCharacterReads)
-        return rawFromDocument(m_doc, position, length) == m_tracked.mid(position, length);
+        return rawFromDocument(m_doc, position, length) == tracked.mid(position, length);
     for (int i = 0; i < length; ++i)
-        if (m_doc->characterAt(position + i) != m_tracked.at(position + i))
+        if (m_doc->characterAt(position + i) != tracked.at(position + i))
             return false;
     return true;
 }
@@ -283,19 +252,21 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
 bool ScriptDocument::captureEdit(int position, int removed, int added)
 {
     const int length = m_doc->characterCount() - 1;
+    const int tracked = m_tracked.size();
     // A change that reaches the end may count the final separator on both
     // sides (a layout's formats cover it).
-    if (position + added == length + 1 && removed > 0 && m_tracked.size() - removed + added == length) {
+    if (position + added == length + 1 && removed > 0 && tracked - removed + added == length) {
         --removed;
         --added;
     }
     // Whole-document replacements report the final separator too; resync
     // rather than trust counts that do not add up.
-    if (position < 0 || position + added > length || m_tracked.size() - removed + added != length) {
+    if (position < 0 || position + added > length || tracked - removed + added != length) {
         resync();
         return true;
     }
-    QString now;
+    TrackedEdit e;
+    QString& now = e.text;
     if (added <= kCharacterReads) {
         now.resize(added);
         for (int i = 0; i < added; ++i)
@@ -303,10 +274,10 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
     } else {
         now = rawFromDocument(m_doc, position, added);
     }
-    QString before = m_tracked.mid(position, removed);
     const int reportedAt = position;
     const int reported = added;
-    if (m_mergedEdits > 0) {
+    if (m_mode == Capture::MergedInput) {
+        const QString before = m_tracked.text().mid(position, removed);
         qsizetype head = 0;
         while (head < before.size() && head < now.size() && before[head] == now[head])
             ++head;
@@ -321,34 +292,28 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
         position += int(head);
         removed = int(before.size() - head - tail);
         added = int(now.size() - head - tail);
-        before = before.mid(head, removed);
         now = now.mid(head, added);
     }
-    m_map.noteEdit(position, removed, added, int(before.count(kParagraph)), int(now.count(kParagraph)));
-    m_edits.push_back({ position, std::move(before), added });
+    e.position = position;
+    e.removed = removed;
     // Replaced text takes the colour of its first character.
-    const std::optional<ColorValue> color = m_nextEditColorSet ? m_nextEditColor
-        : removed > 0                                          ? m_colors.colorAt(position)
-                                                               : insertionColor(position);
+    e.color = m_nextEditColorSet ? m_nextEditColor
+        : removed > 0            ? m_tracked.colors().colorAt(position)
+                                 : insertionColor(position);
     m_nextEditColorSet = false;
-    replaceColors(position, removed, added, color);
-    m_tracked.replace(position, removed, now);
     // Each new character's font is Qt's; formats around a merged edit may
     // have changed with it.
-    if (reported == added) {
-        m_formats.replace(position, removed, formatsInDocument(position, added));
-    } else {
-        m_formats.replace(position, removed, added, {});
+    if (reported == added)
+        e.fonts = formatsInDocument(position, added);
+    m_tracked.apply(e);
+    followCaret(position, removed, added);
+    if (reported != added)
         readFormats(reportedAt, reported);
-    }
     return true;
 }
 
-void ScriptDocument::replaceColors(int position, int removed, int added, std::optional<ColorValue> color)
+void ScriptDocument::followCaret(int position, int removed, int added)
 {
-    if (position == 0 && removed > 0)
-        m_startColor = m_colors.colorAt(0);
-    m_colors.replace(position, removed, added, color);
     if (m_caret > position)
         m_caret = std::max(position, m_caret - removed) + (m_caret >= position + removed ? added : 0);
 }
@@ -356,21 +321,39 @@ void ScriptDocument::replaceColors(int position, int removed, int added, std::op
 void ScriptDocument::resync()
 {
     invalidateOffsets();
-    const QString raw = m_doc->toRawText();
-    m_edits.push_back({ 0, m_tracked.toString(), int(raw.size()) });
-    replaceColors(0, m_tracked.size(), int(raw.size()), insertionColor(0));
-    m_tracked.assign(raw);
-    m_formats = formatsInDocument(0, int(raw.size()));
+    const int was = m_tracked.size();
+    const std::optional<ColorValue> color = insertionColor(0);
+    QString raw = m_doc->toRawText();
+    const int size = int(raw.size());
+    ColorLayer colors;
+    colors.reset(size, color);
+    FormatRuns fonts = formatsInDocument(0, size);
+    const std::optional<ColorValue> start = was > 0 ? m_tracked.colors().colorAt(0) : m_tracked.startColor();
+    m_tracked.assign(std::move(raw), std::move(colors), std::move(fonts), start);
+    followCaret(0, was, size);
     ++m_generation;
     dropTextCache();
 }
 
-void ScriptDocument::emitChange()
+void ScriptDocument::emitChange(bool wholeContent)
 {
-    m_pendingUserEdit = false;
-    m_lastEdits.swap(m_edits);
-    m_edits.clear();
+    RawSpan span;
+    m_lastEdits = m_tracked.takeEdits(&span);
+    DocumentChange change;
+    change.raw = span;
+    change.edits = &m_lastEdits;
+    change.wholeContent = wholeContent;
+    if (!m_lastEdits.empty()) {
+        change.position = m_map.toOffset(span.position);
+        change.added = m_map.toOffset(span.position + span.added) - change.position;
+        // The edits added this many breaks more than they removed; the span's
+        // other breaks were there before too.
+        change.linesAdded = change.added - span.added;
+        change.linesRemoved = change.linesAdded - (span.addedBreaks - span.removedBreaks);
+        change.removed = span.removed + change.linesRemoved;
+    }
     emit Change();
+    emit changed(change);
 }
 
 void ScriptDocument::queueFlush()
@@ -389,7 +372,7 @@ void ScriptDocument::queueFlush()
 
 void ScriptDocument::reportUserEdit()
 {
-    if (!m_pendingUserEdit)
+    if (isProgramMode() || !m_tracked.hasEdits())
         return;
     emitChange();
     emit UserEdited();
@@ -397,10 +380,9 @@ void ScriptDocument::reportUserEdit()
 
 void ScriptDocument::flushUserEdit()
 {
-    if (m_userScopes > 0 || !m_pendingUserEdit)
+    if (m_userScopes > 0)
         return;
-    emitChange();
-    emit UserEdited();
+    reportUserEdit();
 }
 
 // ---- reads ----------------------------------------------------------------
@@ -423,7 +405,7 @@ QChar ScriptDocument::charAt(int offset) const
     const int within = offset - b.start();
     const int len = b.length - 1;
     if (within < len)
-        return m_tracked.at(b.position + within);
+        return m_tracked.text().at(b.position + within);
     return within == len ? QChar(u'\r') : QChar(u'\n');
 }
 
@@ -448,7 +430,7 @@ QString ScriptDocument::text(int from, int length) const
         const int within = at - start;
         if (within < len) {
             const int n = std::min(len - within, length - int(out.size()));
-            m_tracked.appendTo(out, position + within, n);
+            m_tracked.text().appendTo(out, position + within, n);
             at += n;
         } else if (within == len) {
             out += QLatin1Char('\r');
@@ -468,7 +450,7 @@ QString ScriptDocument::text(int from, int length) const
 QString ScriptDocument::text() const
 {
     if (!m_textCacheValid) {
-        m_textCache = withCrLf({ m_tracked.front(), m_tracked.back() }, kParagraph);
+        m_textCache = withCrLf({ m_tracked.text().front(), m_tracked.text().back() }, kParagraph);
         m_textCacheValid = true;
     }
     return m_textCache;
@@ -494,77 +476,71 @@ int ScriptDocument::toOffset(int position) const
 void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichRun>* runs,
     const QTextCharFormat* plainFormat, std::optional<ColorValue> fill)
 {
-    ProgramEdit edit(*this);
+    CaptureScope replacing(*this, Capture::Replacement);
     emit contentAboutToBeReplaced();
-    // One whole-text edit stands for the replacement, however many steps
-    // the document takes to build it.
-    QString before = m_tracked.toString();
-    // The tracked copy is made from the text itself, and the document built
-    // from it, so no third copy of a large text is ever alive.
     toRawBreaks(newlineText);
-    m_tracked.assign(newlineText);
-    newlineText = QString();
-    // The colours go in with the text, so that blocks styled while Qt
-    // reports the new content read them.
+    const int size = int(newlineText.size());
+    ColorLayer colors;
+    FormatRuns fonts;
+    std::optional<ColorValue> startColor = fill;
+    // Runs that differ only in colour go in as one font run.
+    std::vector<std::pair<int, QTextCharFormat>> pieces; // length, font
     if (runs) {
-        m_startColor = runs->empty() ? std::nullopt : runs->front().format.color;
-        m_colors.reset(m_tracked.size());
+        startColor = runs->empty() ? std::nullopt : runs->front().format.color;
+        colors.reset(size);
         std::vector<LayerRun> colored;
         colored.reserve(runs->size());
         for (const RichRun& r : *runs)
             if (r.format.color)
                 colored.push_back({ r.start, r.length, r.format.color });
-        m_colors.fillRuns(colored);
-    } else {
-        m_startColor = fill;
-        m_colors.reset(m_tracked.size(), fill);
-    }
-    const QStringView rawView = m_tracked.contiguous();
-    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
-    m_manualCapture = true;
-    ++m_editing;
-    m_doc->clear();
-    QTextCursor c(m_doc);
-    c.beginEditBlock();
-    if (runs) {
-        // Appending run by run leaves the fragment tree nothing to split,
-        // unlike formatting a finished text; runs that differ only in colour
-        // go in as one.
-        m_formats.reset(0);
+        colors.fillRuns(colored);
         for (size_t i = 0; i < runs->size();) {
             size_t j = i + 1;
             int length = (*runs)[i].length;
             while (j < runs->size() && sameFont((*runs)[j].format, (*runs)[i].format))
                 length += (*runs)[j++].length;
-            const QTextCharFormat format = toCharFormat((*runs)[i].format);
-            c.insertText(raw.mid((*runs)[i].start, length), format);
-            m_formats.append(length, fontsOf(format));
+            pieces.emplace_back(length, toCharFormat((*runs)[i].format));
+            fonts.append(length, fontsOf(pieces.back().second));
             i = j;
         }
     } else {
-        const QTextCharFormat format = plainFormat ? *plainFormat : QTextCharFormat();
-        c.insertText(raw, format);
-        m_formats.reset(m_tracked.size(), fontsOf(format));
+        colors.reset(size, fill);
+        pieces.emplace_back(size, plainFormat ? *plainFormat : QTextCharFormat());
+        fonts.reset(size, fontsOf(pieces.back().second));
+    }
+    // The tracked copy is made from the text itself, and the document built
+    // from it, so no third copy of a large text is ever alive. Nothing is
+    // told until both agree.
+    m_tracked.assign(std::move(newlineText), std::move(colors), std::move(fonts), startColor);
+    const QStringView rawView = m_tracked.contiguous();
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
+    m_doc->clear();
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    // Appending run by run leaves the fragment tree nothing to split, unlike
+    // formatting a finished text.
+    int at = 0;
+    for (const auto& [length, format] : pieces) {
+        c.insertText(raw.mid(at, length), format);
+        at += length;
     }
     c.endEditBlock();
-    --m_editing;
-    m_manualCapture = false;
     invalidateOffsets();
-    m_edits.push_back({ 0, std::move(before), m_tracked.size() });
     // Qt breaks blocks where we expect; should it ever not, trust Qt.
     if (m_tracked.size() != m_doc->characterCount() - 1) {
-        m_tracked.assign(m_doc->toRawText());
-        m_edits.back().added = m_tracked.size();
-        m_colors.reset(m_tracked.size(), m_startColor);
+        QString actual = m_doc->toRawText();
+        ColorLayer plain;
+        plain.reset(int(actual.size()), startColor);
+        FormatRuns read = formatsInDocument(0, int(actual.size()));
+        m_tracked.takeEdits();
+        m_tracked.assign(std::move(actual), std::move(plain), std::move(read), startColor);
     }
-    if (m_formats.size() != m_tracked.size())
-        m_formats = formatsInDocument(0, m_tracked.size());
     m_caret = 0;
     m_typingColorSet = false;
     ++m_generation;
     dropTextCache();
     emit contentReplaced();
-    emitChange();
+    emitChange(true);
 }
 
 void ScriptDocument::setText(const QString& text)
@@ -585,7 +561,7 @@ int ScriptDocument::replace(int start, int length, const QString& text, const QT
     const int end = std::clamp(start + std::max(length, 0), start, total);
     const QString normalized = normalizeBreaks(text);
     {
-        ProgramEdit edit(*this);
+        CaptureScope program(*this, Capture::Program);
         QTextCursor c(m_doc);
         c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
         if (end > start)
@@ -608,40 +584,60 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
         return;
     const int total = length();
     {
-        ProgramEdit edit(*this);
-        // Each edit is captured here, in raw positions, so a spread of small
-        // replacements never costs a copy of the range between them.
-        m_manualCapture = true;
-        ++m_editing;
+        CaptureScope batch(*this, Capture::Batch);
+        // Raw positions and formats of the text before any edit, in one
+        // walk: the replacements are sorted.
+        std::vector<TrackedEdit> edits;
+        std::vector<QTextCharFormat> formats;
+        edits.reserve(replacements.size());
+        formats.reserve(replacements.size());
+        {
+            const QStringView rawView = m_tracked.contiguous();
+            OffsetWalker walker(rawView);
+            QTextCursor probe(m_doc);
+            for (const Replacement& r : replacements) {
+                const int start = std::clamp(r.start, 0, total);
+                const int end = std::clamp(start + std::max(r.length, 0), start, total);
+                const int qs = walker.toPosition(start, OffsetMap::Inside::Before);
+                const int qe = end > start ? walker.toPosition(end, OffsetMap::Inside::After) : qs;
+                probe.setPosition(qe > qs ? qs + 1 : qs);
+                // A break's format is the next block's; the cursor there would
+                // give the next line's first character instead.
+                formats.push_back(
+                    qe > qs && rawView[qs] == kParagraph ? probe.block().charFormat() : probe.charFormat());
+                TrackedEdit e;
+                e.position = qs;
+                e.removed = qe - qs;
+                e.text = normalizeBreaks(r.text);
+                e.text.replace(QLatin1Char('\n'), kParagraph);
+                e.color = qe > qs ? m_tracked.colors().colorAt(qs) : insertionColor(qs);
+                e.font = fontsOf(formats.back());
+                edits.push_back(std::move(e));
+            }
+        }
+        // The caret moves by what the replacements before it change; a view
+        // tells its own caret as Qt moves it.
+        int shift = 0;
+        for (const TrackedEdit& e : edits) {
+            if (e.position >= m_caret)
+                break;
+            shift += (m_caret >= e.position + e.removed ? int(e.text.size()) : 0)
+                - std::min(e.removed, m_caret - e.position);
+        }
+        m_caret += shift;
         QTextCursor c(m_doc);
         c.beginEditBlock();
-        // Last first: the earlier offsets stay where they were.
-        for (auto it = replacements.rbegin(); it != replacements.rend(); ++it) {
-            const int start = std::clamp(it->start, 0, total);
-            const int end = std::clamp(start + std::max(it->length, 0), start, total);
-            const int qs = m_map.toPosition(start, OffsetMap::Inside::Before);
-            const int qe = end > start ? m_map.toPosition(end, OffsetMap::Inside::After) : qs;
-            QTextCursor probe(m_doc);
-            probe.setPosition(qe > qs ? qs + 1 : qs);
-            // A break's format is the next block's; the cursor there would
-            // give the next line's first character instead.
-            const QTextCharFormat format
-                = qe > qs && m_tracked.at(qs) == kParagraph ? probe.block().charFormat() : probe.charFormat();
-            const QString added = normalizeBreaks(it->text);
-            QString raw = added;
-            raw.replace(QLatin1Char('\n'), kParagraph);
-            m_edits.push_back({ qs, m_tracked.mid(qs, qe - qs), int(raw.size()) });
-            replaceColors(qs, qe - qs, int(raw.size()), qe > qs ? m_colors.colorAt(qs) : insertionColor(qs));
-            m_tracked.replace(qs, qe - qs, raw);
-            m_formats.replace(qs, qe - qs, int(raw.size()), fontsOf(format));
-            c.setPosition(qs);
-            c.setPosition(qe, QTextCursor::KeepAnchor);
-            c.insertText(added, format);
-            invalidateOffsets();
+        // Last first: the earlier positions stay where they were.
+        for (size_t i = edits.size(); i-- > 0;) {
+            const TrackedEdit& e = edits[i];
+            c.setPosition(e.position);
+            c.setPosition(e.position + e.removed, QTextCursor::KeepAnchor);
+            QString added = e.text;
+            added.replace(kParagraph, QLatin1Char('\n'));
+            c.insertText(added, formats[i]);
         }
         c.endEditBlock();
-        --m_editing;
-        m_manualCapture = false;
+        m_tracked.applyBatch(edits);
         invalidateOffsets();
         dropTextCache();
         if (m_tracked.size() != m_doc->characterCount() - 1)
@@ -666,7 +662,7 @@ ScriptDocument::ColorPass::ColorPass(ScriptDocument& doc)
     , m_total(doc.m_map.length())
     , m_starts(doc.m_tracked.contiguous())
     , m_ends(doc.m_tracked.contiguous())
-    , m_from(doc.m_colors.size())
+    , m_from(doc.m_tracked.size())
 {
     m_chunk.reserve(kColorChunk);
 }
@@ -702,7 +698,7 @@ bool ScriptDocument::ColorPass::add(int start, int length, ColorValue color)
 
 void ScriptDocument::ColorPass::flush()
 {
-    m_doc.m_colors.fillRuns(m_chunk);
+    m_doc.m_tracked.fillColors(m_chunk);
     m_chunk.clear();
 }
 
@@ -724,7 +720,7 @@ void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& f
     }
     if (font.properties().isEmpty())
         return;
-    FormatScope formatting(*this);
+    CaptureScope formatting(*this, Capture::Format);
     QTextCursor c(m_doc);
     c.setPosition(qs);
     c.setPosition(qe, QTextCursor::KeepAnchor);
@@ -738,13 +734,13 @@ std::optional<ColorValue> ScriptDocument::insertionColor(int position) const
     if (m_typingColorSet && position == m_caret)
         return m_typingColor;
     const int size = m_tracked.size();
-    if (position > 0 && position <= size && m_tracked.at(position - 1) != kParagraph)
-        return m_colors.colorAt(position - 1);
-    if (position >= 0 && position < size && m_tracked.at(position) != kParagraph)
-        return m_colors.colorAt(position);
+    if (position > 0 && position <= size && m_tracked.text().at(position - 1) != kParagraph)
+        return m_tracked.colors().colorAt(position - 1);
+    if (position >= 0 && position < size && m_tracked.text().at(position) != kParagraph)
+        return m_tracked.colors().colorAt(position);
     if (position > 0 && position <= size)
-        return m_colors.colorAt(position - 1);
-    return m_startColor;
+        return m_tracked.colors().colorAt(position - 1);
+    return m_tracked.startColor();
 }
 
 void ScriptDocument::setTypingColor(std::optional<ColorValue> color)
@@ -782,11 +778,11 @@ UniformColor ScriptDocument::rangeColor(int position, int length) const
         any = true;
     };
     // Read in place: making the tracked copy one piece would move its gap.
-    m_colors.forEachRun(position, length, [&](const LayerRun& run) {
+    m_tracked.colors().forEachRun(position, length, [&](const LayerRun& run) {
         bool hasBreak = false;
         bool hasText = false;
         for (int p = run.start; p < run.start + run.length && !(hasBreak && hasText); ++p)
-            (m_tracked.at(p) == kParagraph ? hasBreak : hasText) = true;
+            (m_tracked.text().at(p) == kParagraph ? hasBreak : hasText) = true;
         if (hasBreak)
             join(breaks, anyBreak, run.color);
         if (hasText)
@@ -797,11 +793,11 @@ UniformColor ScriptDocument::rangeColor(int position, int length) const
 
 void ScriptDocument::recolor(int position, int length, std::optional<ColorValue> color)
 {
-    const int from = std::clamp(position, 0, m_colors.size());
-    const int to = std::clamp(position + std::max(length, 0), from, m_colors.size());
+    const int from = std::clamp(position, 0, m_tracked.size());
+    const int to = std::clamp(position + std::max(length, 0), from, m_tracked.size());
     if (to == from)
         return;
-    m_colors.fill(from, to - from, color);
+    m_tracked.recolor(from, to - from, color);
     markStale(from, to - from);
     emit colorsChanged();
 }
@@ -853,7 +849,7 @@ RichDocument ScriptDocument::richDocument() const
     // Each font run of the document, cut where the colour changes.
     auto piece = [&](QStringView s, int position, const QTextCharFormat& qf) {
         RichFormat f = toRichFormat(qf, fallback);
-        m_colors.forEachRun(position, int(s.size()), [&](const LayerRun& run) {
+        m_tracked.colors().forEachRun(position, int(s.size()), [&](const LayerRun& run) {
             f.color = run.color;
             add(s.mid(run.start - position, run.length), f);
         });
@@ -932,11 +928,11 @@ FormatRuns ScriptDocument::formatsInDocument(int position, int length) const
 
 void ScriptDocument::readFormats(int position, int length)
 {
-    const int from = std::clamp(position, 0, m_formats.size());
+    const int from = std::clamp(position, 0, m_tracked.size());
     const int to
-        = int(std::clamp(qint64(position) + std::max(length, 0), qint64(from), qint64(m_formats.size())));
+        = int(std::clamp(qint64(position) + std::max(length, 0), qint64(from), qint64(m_tracked.size())));
     if (to > from)
-        m_formats.replace(from, to - from, formatsInDocument(from, to - from));
+        m_tracked.setFonts(from, formatsInDocument(from, to - from));
 }
 
 DocumentSnapshot ScriptDocument::recoverySnapshot(DocumentSnapshot spare) const
@@ -949,12 +945,12 @@ DocumentSnapshot ScriptDocument::recoverySnapshot(DocumentSnapshot spare) const
         s.reserve(int(size));
     s.text.resize(size);
     // Read in place: making the tracked copy one piece would move its gap.
-    const QStringView front = m_tracked.front();
-    const QStringView back = m_tracked.back();
+    const QStringView front = m_tracked.text().front();
+    const QStringView back = m_tracked.text().back();
     std::copy(front.begin(), front.end(), s.text.begin());
     std::copy(back.begin(), back.end(), s.text.begin() + front.size());
-    s.colors = m_colors;
-    s.formats = m_formats;
+    s.colors = m_tracked.colors();
+    s.formats = m_tracked.formats();
     s.plainFormat = m_plainFormat;
     const QFont font = m_doc->defaultFont();
     s.defaults.fontName = font.family();

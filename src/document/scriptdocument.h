@@ -8,6 +8,7 @@
 #include "document/plaintextcodec.h"
 #include "document/richdocument.h"
 #include "document/textedit.h"
+#include "document/trackedtext.h"
 
 #include <QFont>
 #include <QObject>
@@ -38,6 +39,22 @@ struct Replacement {
 };
 
 enum class SaveType { Rich = 0, Plain = 1 };
+
+// What one reported change did, as one span of the text: in offsets (a
+// break counts two), [position, position + removed) of the text before
+// became [position, position + added); `raw` is the same span in positions
+// of the tracked copy. `edits` are the raw edits that made it, in order,
+// valid during the signal.
+struct DocumentChange {
+    int position = 0;
+    int removed = 0;
+    int added = 0;
+    int linesRemoved = 0;
+    int linesAdded = 0;
+    RawSpan raw;
+    const EditList* edits = nullptr;
+    bool wholeContent = false; // set, load, new
+};
 
 struct FileResult {
     bool ok = false;
@@ -87,7 +104,10 @@ public:
     QString rawText() const { return rawView().toString(); }
     // The same text as the two pieces either side of the tracked copy's
     // gap: reading them moves nothing, where rawView() closes the gap.
-    std::pair<QStringView, QStringView> rawPieces() const { return { m_tracked.front(), m_tracked.back() }; }
+    std::pair<QStringView, QStringView> rawPieces() const
+    {
+        return { m_tracked.text().front(), m_tracked.text().back() };
+    }
 
     int toPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const;
     int toOffset(int position) const;
@@ -140,7 +160,7 @@ public:
     void mergeFormat(int start, int length, const QTextCharFormat& format);
 
     // ---- colours, in positions of the tracked copy ----
-    const ColorLayer& colors() const { return m_colors; }
+    const ColorLayer& colors() const { return m_tracked.colors(); }
     // What a text inserted at `position` takes: the typing colour at the
     // caret when one was set since the caret moved; else the colour of the
     // character before; at the start of a non-empty line its first
@@ -168,7 +188,7 @@ public:
     void markStyled(QTextBlock& block) const;
     // False while the document has an edit of its own open: a layout change
     // then would carry the edit to the layout without reporting it.
-    bool canStyle() const { return m_editing == 0; }
+    bool canStyle() const { return m_mode != Capture::Batch && m_mode != Capture::Replacement; }
 
     RichDocument richDocument() const;
     void setRichDocument(const RichDocument& doc);
@@ -192,7 +212,7 @@ public:
     // ---- fonts beside the text, and the copy a worker writes ----
     // The fonts of the tracked copy, kept in step with every edit and
     // format change; as long as rawView().
-    const FormatRuns& formatRuns() const { return m_formats; }
+    const FormatRuns& formatRuns() const { return m_tracked.formats(); }
     // Copies of the tracked text, its colours and fonts, the plain-text
     // format, the default font and the caret; no pass over Qt's document.
     // A spent snapshot's buffers are filled rather than new ones allocated.
@@ -217,41 +237,27 @@ public:
     private:
         ScriptDocument& m_doc;
     };
-    // Format changes made through Qt directly (the view's typing format).
-    class FormatScope {
+    // How a change Qt reports is taken. User: an edit of the user's, told
+    // by UserEdited. Program: an edit of this class's own. MergedInput: an
+    // input method's edit, which Qt reports merged with a format change
+    // around it, so each edit is cut to the characters that changed.
+    // Batch and Replacement: this class follows the text itself (Replace
+    // All, a whole new content) and no view styles a block meanwhile.
+    // Format: a format change made through Qt directly (the view's typing
+    // format). Layout: a view taking the document, which Qt reports as all
+    // new text.
+    enum class Capture { User, Program, MergedInput, Batch, Replacement, Format, Layout };
+    // The only way into a mode; the mode before comes back at its end.
+    class CaptureScope {
     public:
-        explicit FormatScope(ScriptDocument& doc);
-        ~FormatScope();
-        FormatScope(const FormatScope&) = delete;
-        FormatScope& operator=(const FormatScope&) = delete;
+        CaptureScope(ScriptDocument& doc, Capture mode);
+        ~CaptureScope();
+        CaptureScope(const CaptureScope&) = delete;
+        CaptureScope& operator=(const CaptureScope&) = delete;
 
     private:
         ScriptDocument& m_doc;
-    };
-    // A view taking the document: Qt reports the whole text as new when a
-    // layout comes, which is no edit.
-    class LayoutScope {
-    public:
-        explicit LayoutScope(ScriptDocument& doc);
-        ~LayoutScope();
-        LayoutScope(const LayoutScope&) = delete;
-        LayoutScope& operator=(const LayoutScope&) = delete;
-
-    private:
-        ScriptDocument& m_doc;
-    };
-    // Qt reports an edit inside merged with a format change around it (an
-    // input method sets its formats in the same edit): each edit is cut to
-    // the characters that changed, so the rest keeps its colours.
-    class MergedEditScope {
-    public:
-        explicit MergedEditScope(ScriptDocument& doc);
-        ~MergedEditScope();
-        MergedEditScope(const MergedEditScope&) = delete;
-        MergedEditScope& operator=(const MergedEditScope&) = delete;
-
-    private:
-        ScriptDocument& m_doc;
+        Capture m_previous;
     };
     // Reports pending edits that were not the program's, if any.
     void flushUserEdit();
@@ -261,6 +267,8 @@ public:
 
 signals:
     void Change();
+    // With Change, what it changed.
+    void changed(const zarn::DocumentChange& change);
     void UserEdited();
     // Around a replacement of the whole content (set, load, new).
     void contentAboutToBeReplaced();
@@ -273,7 +281,6 @@ signals:
     void blocksEdited(int position, int length);
 
 private:
-    class ProgramEdit;
     void onContentsChange(int position, int removed, int added);
     // False when nothing but formats changed.
     bool captureEdit(int position, int removed, int added);
@@ -283,7 +290,8 @@ private:
     // `plainFormat` and `fill`.
     void replaceContent(QString newlineText, const std::vector<RichRun>* runs,
         const QTextCharFormat* plainFormat = nullptr, std::optional<ColorValue> fill = std::nullopt);
-    void replaceColors(int position, int removed, int added, std::optional<ColorValue> color);
+    // The caret follows an edit of the tracked copy.
+    void followCaret(int position, int removed, int added);
     // The fonts Qt holds over [position, position + length) of the raw text.
     FormatRuns formatsInDocument(int position, int length) const;
     // Reads them into the run list after a format change.
@@ -293,37 +301,31 @@ private:
     bool markStale(int position, int length);
     // Follows Qt's report of a change; true when it was an edit.
     bool followChange(int position, int removed, int added);
+    bool isProgramMode() const
+    {
+        return m_mode == Capture::Program || m_mode == Capture::Batch || m_mode == Capture::Replacement;
+    }
     void dropTextCache();
-    void emitChange();
+    void emitChange(bool wholeContent = false);
     void queueFlush();
     void invalidateOffsets();
 
     QTextDocument* m_doc; // owned (a child)
     OffsetMap m_map;
-    mutable GapBuffer m_tracked;
-    ColorLayer m_colors; // as long as m_tracked
-    FormatRuns m_formats; // as long as m_tracked
-    std::optional<ColorValue> m_startColor; // of an empty first line
+    mutable TrackedText m_tracked; // told of Qt's edits; tells m_map
     std::optional<ColorValue> m_typingColor;
     bool m_typingColorSet = false;
     std::optional<ColorValue> m_nextEditColor;
     bool m_nextEditColorSet = false;
     int m_caret = 0;
     int m_generation = 0;
-    int m_editing = 0;
     mutable QString m_textCache;
     mutable bool m_textCacheValid = false;
-    EditList m_edits;
     EditList m_lastEdits;
     PlainTextFormat m_plainFormat;
     QFont m_baseFont; // the default font of rich text
-    int m_programEdits = 0;
-    int m_formatting = 0;
-    int m_layoutChanges = 0;
-    int m_mergedEdits = 0;
-    int m_userScopes = 0;
-    bool m_manualCapture = false;
-    bool m_pendingUserEdit = false;
+    Capture m_mode = Capture::User;
+    int m_userScopes = 0; // UserEditScopes open
     bool m_flushQueued = false;
 };
 

@@ -103,7 +103,7 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     m_gutter->hide();
     QTextDocument* td = doc.textDocument();
     {
-        ScriptDocument::LayoutScope attaching(doc);
+        ScriptDocument::CaptureScope attaching(doc, ScriptDocument::Capture::Layout);
         // The view refuses a document without its own kind of layout.
         const QFont font = td->defaultFont();
         m_layout = new SurfaceLayout(td);
@@ -130,7 +130,7 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
         setTextCursor(QTextCursor(document()));
         m_doc.setCaret(0);
         m_doc.setTypingColor(m_colorBeforeReplace);
-        ScriptDocument::FormatScope quiet(m_doc);
+        ScriptDocument::CaptureScope quiet(m_doc, ScriptDocument::Capture::Format);
         setCurrentCharFormat(m_typingBeforeReplace);
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
@@ -281,7 +281,7 @@ std::optional<bool> RichSurface::selUnderline() const
 // Into the selection when there is one, else into the typing format.
 void RichSurface::mergeSel(const QTextCharFormat& f)
 {
-    ScriptDocument::FormatScope formatting(m_doc);
+    ScriptDocument::CaptureScope formatting(m_doc, ScriptDocument::Capture::Format);
     mergeCurrentCharFormat(f);
 }
 
@@ -623,7 +623,7 @@ void RichSurface::inputMethodEvent(QInputMethodEvent* e)
 {
     ScriptDocument::UserEditScope edit(m_doc);
     {
-        ScriptDocument::MergedEditScope merged(m_doc);
+        ScriptDocument::CaptureScope merged(m_doc, ScriptDocument::Capture::MergedInput);
         // The block's formats are the input method's until it is styled.
         const QScopedValueRollback<bool> composing(m_inInputMethod, true);
         QPlainTextEdit::inputMethodEvent(e);

@@ -287,7 +287,7 @@ void randomChange(ScriptDocument& d, QRandomGenerator& rng)
         break;
     case 5:
     case 6: {
-        ScriptDocument::FormatScope formatting(d);
+        ScriptDocument::CaptureScope formatting(d, ScriptDocument::Capture::Format);
         c.mergeCharFormat(randomFormat(rng));
         break;
     }
@@ -312,7 +312,7 @@ void randomChange(ScriptDocument& d, QRandomGenerator& rng)
         break;
     case 12: {
         // An input method: an edit and formats around it in one report.
-        ScriptDocument::MergedEditScope merged(d);
+        ScriptDocument::CaptureScope merged(d, ScriptDocument::Capture::MergedInput);
         c.beginEditBlock();
         QTextCursor around(qt);
         around.setPosition(std::max(0, a - 3));
