@@ -51,7 +51,7 @@ PartnerHighlight::PartnerHighlight(RichSurface& view, QObject* parent)
     connect(&m_pending, &QTimer::timeout, this, &PartnerHighlight::rescan);
     connect(&view, &QPlainTextEdit::cursorPositionChanged, this, &PartnerHighlight::schedule);
     // A deletion after the caret changes the partner without moving the caret.
-    connect(&view.script(), &ScriptDocument::Change, this, [this] {
+    connect(&view.script(), &ScriptDocument::changed, this, [this](const DocumentChange&) {
         m_edited = true;
         schedule();
     });

@@ -200,22 +200,40 @@ Spot OffsetMap::search(int offset, Spot lo, Spot hi, int blocks) const
     }
 }
 
+void OffsetMap::remember(const Spot& s) const
+{
+    if (m_hasLast) {
+        m_previous = m_last;
+        m_hasPrevious = true;
+    }
+    m_last = s;
+    m_hasLast = true;
+}
+
 Spot OffsetMap::spotForOffset(int offset) const
 {
     m_probes = 0;
     const int blocks = refresh().blocks;
     offset = std::max(offset, 0);
     Spot found = m_last;
-    if (!m_hasLast || !stepToOffset(found, offset, blocks)) {
-        const int characters = this->characters();
-        offset = std::min(offset, characters + blocks - 1); // within the last block's span
-        const bool before = m_hasLast && offset < found.start();
-        const Spot lo = m_hasLast && !before ? found : beforeFirst();
-        const Spot hi = before ? found : afterLast(blocks, characters);
-        found = search(offset, lo, hi, blocks);
+    if (m_hasLast && stepToOffset(found, offset, blocks)) {
+        m_last = found;
+        return found;
     }
-    m_last = found;
-    m_hasLast = true;
+    // Reads in one place and edits in another each keep their block.
+    Spot other = m_previous;
+    if (m_hasPrevious && stepToOffset(other, offset, blocks)) {
+        m_previous = m_last;
+        m_last = other;
+        return other;
+    }
+    const int characters = this->characters();
+    offset = std::min(offset, characters + blocks - 1); // within the last block's span
+    const bool before = m_hasLast && offset < found.start();
+    const Spot lo = m_hasLast && !before ? found : beforeFirst();
+    const Spot hi = before ? found : afterLast(blocks, characters);
+    found = search(offset, lo, hi, blocks);
+    remember(found);
     return found;
 }
 
@@ -228,27 +246,36 @@ void OffsetMap::noteEdit(int position, int removed, int added, int removedBreaks
     // What was kept is trusted only if this edit alone lies between.
     const bool one = (now.revision == was.revision || now.revision == was.revision + 1)
         && now.blocks == was.blocks + addedBreaks - removedBreaks;
-    const bool had = m_hasLast && one;
-    Spot kept = m_last;
+    const Spot kept[] = { m_last, m_previous };
+    const bool had[] = { m_hasLast && one, m_hasPrevious && one };
     const int characters = one ? m_characters : -1;
     forget();
     if (characters >= 0) {
         m_stamp = now;
         m_characters = characters + added - removed;
     }
-    if (!had)
-        return;
     // Only the block's own text and separator move it or change it: an edit
     // that ends before it shifts it, one that starts after it leaves it.
-    if (position + removed < kept.position) {
-        kept.position += added - removed;
-        kept.number += addedBreaks - removedBreaks;
-    } else if (position < kept.position + kept.length) {
-        return;
+    auto follow = [&](Spot s, bool has, Spot& into, bool& keeps) {
+        if (!has)
+            return;
+        if (position + removed < s.position) {
+            s.position += added - removed;
+            s.number += addedBreaks - removedBreaks;
+        } else if (position < s.position + s.length) {
+            return;
+        }
+        m_stamp = now;
+        into = s;
+        keeps = true;
+    };
+    follow(kept[0], had[0], m_last, m_hasLast);
+    follow(kept[1], had[1], m_previous, m_hasPrevious);
+    if (!m_hasLast && m_hasPrevious) {
+        m_last = m_previous;
+        m_hasLast = true;
+        m_hasPrevious = false;
     }
-    m_stamp = now;
-    m_last = kept;
-    m_hasLast = true;
 }
 
 QTextBlock OffsetMap::blockForOffset(int offset) const
@@ -268,10 +295,15 @@ int OffsetMap::toOffset(int position) const
     const int blocks = refresh().blocks;
     position = std::max(position, 0);
     Spot s = m_last;
-    if (!m_hasLast || !stepToPosition(s, position, blocks))
+    if (m_hasLast && stepToPosition(s, position, blocks)) {
+        m_last = s;
+    } else if (s = m_previous; m_hasPrevious && stepToPosition(s, position, blocks)) {
+        m_previous = m_last;
+        m_last = s;
+    } else {
         s = probeAt(std::min(position, characters() - 1));
-    m_last = s;
-    m_hasLast = true;
+        remember(s);
+    }
     // Past the end is the last block's separator.
     return std::min(position, s.position + s.length - 1) + s.number;
 }

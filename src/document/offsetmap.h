@@ -12,7 +12,7 @@ namespace zarn {
 // Offset o of block b is position o - b: finding b is a few block look-ups
 // on the document's own tree, never a walk over the text.
 //
-// The last block found is kept, so reads near the previous one step to a
+// The last two blocks found are kept, so reads near either step to a
 // neighbour instead of searching. The owner calls invalidate() on every
 // contents change. The document's revision (which grows with every edit
 // block, undo or not) and block count are checked as well: only an edit
@@ -74,8 +74,11 @@ private:
     void forget() const
     {
         m_hasLast = false;
+        m_hasPrevious = false;
         m_characters = -1;
     }
+    // Keeps a block found by a search; the one kept before stays second.
+    void remember(const Spot& s) const;
     Stamp refresh() const;
     int characters() const;
     Spot probeAt(int position) const;
@@ -86,6 +89,8 @@ private:
     mutable Stamp m_stamp;
     mutable Spot m_last;
     mutable bool m_hasLast = false;
+    mutable Spot m_previous; // the one before, for reads apart from edits
+    mutable bool m_hasPrevious = false;
     mutable int m_characters = -1; // characterCount(), -1 until read
     mutable int m_probes = 0;
 };

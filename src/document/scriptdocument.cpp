@@ -344,8 +344,11 @@ void ScriptDocument::emitChange(bool wholeContent)
     change.edits = &m_lastEdits;
     change.wholeContent = wholeContent;
     if (!m_lastEdits.empty()) {
-        change.position = m_map.toOffset(span.position);
-        change.added = m_map.toOffset(span.position + span.added) - change.position;
+        // Straight from Qt's blocks: the map keeps the block of the reads,
+        // which an edit elsewhere should not move.
+        auto offsetOf = [this](int position) { return position + m_doc->findBlock(position).blockNumber(); };
+        change.position = offsetOf(span.position);
+        change.added = offsetOf(span.position + span.added) - change.position;
         // The edits added this many breaks more than they removed; the span's
         // other breaks were there before too.
         change.linesAdded = change.added - span.added;
