@@ -76,6 +76,72 @@ void BM_ReplaceAll1MB(benchmark::State& state)
 }
 BENCHMARK(BM_ReplaceAll1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Lines `/action {...} {say hi}` of `lineLength` characters with CR LF, to
+// about `bytes` in all; in `bold`, every command is bold: two font runs a line.
+zarn::RichDocument actionLines(qsizetype bytes, int lineLength, bool bold)
+{
+    zarn::RichDocument doc;
+    const QString head = QStringLiteral("/action");
+    const QString pad(std::max(1, lineLength - 20), QLatin1Char('x'));
+    const QString line = head + QStringLiteral(" {") + pad + QStringLiteral("} {say hi}\n");
+    doc.text.reserve(bytes + line.size());
+    zarn::RichFormat strong;
+    strong.bold = true;
+    while (doc.text.size() < bytes) {
+        const int at = int(doc.text.size());
+        doc.text += line;
+        if (bold) {
+            doc.runs.push_back({ at, int(head.size()), strong });
+            doc.runs.push_back({ at + int(head.size()), int(line.size() - head.size()), {} });
+        }
+    }
+    if (!bold)
+        doc.runs.push_back({ 0, int(doc.text.size()), {} });
+    return doc;
+}
+
+// Replace All of every "hi" by "hello" (the plan and the one batch edit) on
+// rich text whose every command is bold, beside the same text in one font.
+// Arguments: megabytes, line length (10,000 matches at 1 MB; 240,000 at 5 MB).
+void BM_ReplaceAllManyFontRuns(benchmark::State& state)
+{
+    const qsizetype bytes = state.range(0) * kMB;
+    const int lineLength = int(state.range(1));
+    const zarn::RichDocument bold = actionLines(bytes, lineLength, true);
+    const zarn::RichDocument plain = actionLines(bytes, lineLength, false);
+    zarn::ScriptDocument ours;
+    zarn::ScriptDocument base;
+    int matches = 0;
+    int runs = 0;
+    auto replace = [&](zarn::ScriptDocument& d) {
+        const QString now = d.text();
+        const auto plan = toDocument(zarn::search::replaceAllPlan(now, u"hi", u"hello", true));
+        matches = int(plan.size());
+        d.replaceAll(plan);
+    };
+    zarnbench::reportInterleaved(state, [&] {
+        return zarnbench::interleave(
+            state.range(0) > 1 ? 3 : 5, [&] { replace(ours); }, [&] { replace(base); },
+            [&](bool isOurs) {
+                if (isOurs) {
+                    ours.setRichDocument(bold);
+                    runs = ours.formatRuns().runCount();
+                } else {
+                    base.setRichDocument(plain);
+                }
+            });
+    });
+    state.counters["matches"] = matches;
+    state.counters["font_runs"] = runs;
+    state.counters["goal_ms"] = state.range(0) > 1 ? 1500 : 100;
+}
+BENCHMARK(BM_ReplaceAllManyFontRuns)
+    ->Args({ 1, 105 })
+    ->Args({ 5, 22 })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Find Next through 10 MB: each search from just past the previous match,
 // case ignored (the slower rule), over a word 40 per MB; and one search that
 // runs to the end without a match.
