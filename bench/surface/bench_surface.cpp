@@ -315,6 +315,49 @@ void BM_KeyPress(benchmark::State& state)
 }
 BENCHMARK(BM_KeyPress)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The script with every command bold, as rich text keeps it: a font run for
+// each command and one for the rest of its line.
+zarn::RichDocument boldCommands(const QString& text)
+{
+    zarn::RichDocument doc;
+    doc.text = text;
+    doc.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    zarn::RichFormat strong;
+    strong.bold = true;
+    int plainFrom = 0;
+    for (qsizetype at = doc.text.indexOf(u'/'); at >= 0; at = doc.text.indexOf(u'/', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < doc.text.size() && doc.text[end].isLetter())
+            ++end;
+        if (end == at + 1)
+            continue;
+        if (at > plainFrom)
+            doc.runs.push_back({ plainFrom, int(at) - plainFrom, {} });
+        doc.runs.push_back({ int(at), int(end - at), strong });
+        plainFrom = int(end);
+    }
+    doc.runs.push_back({ plainFrom, int(doc.text.size()) - plainFrom, {} });
+    return doc;
+}
+
+// Key presses in the middle of a 10 MB rich-text script whose every command
+// is bold (about 280,000 font runs), beside the same view over the same text
+// in one font (goal: <= 1.1x).
+void BM_KeyPressManyFontRuns10MB(benchmark::State& state)
+{
+    int runs = 0;
+    reportInterleaved(state, [&] {
+        Surface bold;
+        bold.doc.setRichDocument(boldCommands(script(10 * kMB)));
+        runs = bold.doc.formatRuns().runCount();
+        Surface plain;
+        plain.doc.setText(script(10 * kMB));
+        return typeInterleaved(bold.view, &bold.view, plain.view, &plain.view);
+    });
+    state.counters["font_runs"] = runs;
+}
+BENCHMARK(BM_KeyPressManyFontRuns10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The whole window, opened as the program opens a file: each key is recorded
 // in the undo history.
 void BM_KeyPressRecordingUndo10MB(benchmark::State& state)
