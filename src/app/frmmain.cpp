@@ -414,7 +414,7 @@ void frmMain::offerRecovery()
             = MsgBox(QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf
                     + name + kCrLf + QStringLiteral("saved at ")
                     + offer.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                    + QLatin1Char('?'),
+                    + QLatin1Char('?') + (offer.lockFailed ? kCrLf + kCrLf + offer.lockNote() : QString()),
                 MsgStyle::YesNoCancel);
         if (a == MsgAnswer::Yes)
             recovered = recoverFrom(offer);

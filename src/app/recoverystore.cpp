@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarn {
 
@@ -31,8 +33,8 @@ QString reasonFor(int err)
     return s;
 }
 
-// Makes the folder and any missing parent; the folder itself gets `mode`.
-bool makeFolder(const QString& path, mode_t mode, QString* reason)
+// A missing parent of the folder; any mode the user's umask gives.
+bool makeParent(const QString& path, QString* reason)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st { };
@@ -43,35 +45,172 @@ bool makeFolder(const QString& path, mode_t mode, QString* reason)
         return false;
     }
     const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !makeFolder(parent, 0755, reason))
+    if (parent != path && !makeParent(parent, reason))
         return false;
-    if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST) {
+    if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST) {
         *reason = reasonFor(errno);
         return false;
     }
     return true;
 }
 
-std::unique_ptr<QLockFile> lockFor(const QString& copy)
+// What is read from the folder comes back as the user's work, so nobody
+// else may have put it there or be able to swap the folder for another.
+bool isPrivate(const struct stat& st, QString* reason)
 {
-    auto lock = std::make_unique<QLockFile>(copy + QLatin1String(kLockSuffix));
-    // A lock is stale only when its process is gone, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    if (S_ISLNK(st.st_mode))
+        *reason = QStringLiteral("the folder is a symbolic link");
+    else if (!S_ISDIR(st.st_mode))
+        *reason = reasonFor(ENOTDIR);
+    else if (st.st_uid != ::geteuid())
+        *reason = QStringLiteral("the folder belongs to another user");
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        *reason = QStringLiteral("the folder can be written by other users");
+    else
+        return true;
+    return false;
 }
 
-QString lockReason(const QLockFile& lock)
+// Makes the folder, 0700, and any missing parent; one that is there must
+// pass isPrivate().
+bool makeFolder(const QString& path, QString* reason)
 {
-    switch (lock.error()) {
-    case QLockFile::LockFailedError:
-        return QStringLiteral("the copy is locked by another editor");
-    case QLockFile::PermissionError:
-        return QStringLiteral("permission denied");
-    default:
-        return QStringLiteral("the copy cannot be locked");
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st { };
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            *reason = reasonFor(errno);
+            return false;
+        }
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent != path && !makeParent(parent, reason))
+            return false;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+            *reason = reasonFor(errno);
+            return false;
+        }
+        // Made by another run meanwhile, perhaps not by us.
+        if (::lstat(native.constData(), &st) != 0) {
+            *reason = reasonFor(errno);
+            return false;
+        }
     }
+    return isPrivate(st, reason);
+}
+
+RecoveryStore::LockFault& lockFault()
+{
+    static RecoveryStore::LockFault fault;
+    return fault;
+}
+
+bool isSpaceError(int err)
+{
+    return err == ENOSPC || err == EDQUOT;
+}
+
+// A lock that could not be made for no reason the system would tell.
+constexpr int kUnknownLockError = -1;
+
+// QLockFile says only "unknown error" when the disk is full, and removes
+// what it made; a small file of the same kind tells why.
+int whyUnlockable(const QString& lockFile)
+{
+    const QByteArray probe = QFile::encodeName(
+        lockFile + QStringLiteral(".%1.probe").arg(QRandomGenerator::system()->generate64(), 0, 16));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    // As long as a lock's contents: the process, its name and its host.
+    const char bytes[128] = {};
+    int err = kUnknownLockError;
+    const ssize_t n = ::write(fd, bytes, sizeof bytes);
+    if (n < 0)
+        err = errno;
+    else if (n < ssize_t(sizeof bytes))
+        err = ENOSPC;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return err;
+}
+
+// This run's lock on a copy, or nothing and why: EEXIST when another
+// editor holds it, else the errno that kept the lock file from being made.
+std::unique_ptr<QLockFile> lockFor(const QString& copy, int* error = nullptr)
+{
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    const QString name = copy + QLatin1String(kLockSuffix);
+    if (const RecoveryStore::LockFault& fault = lockFault()) {
+        if ((err = fault(name)) != 0)
+            return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(name);
+    // A lock is stale only when its process is gone, however old it is.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        err = 0;
+        // QLockFile makes it with the umask's mode.
+        ::chmod(QFile::encodeName(name).constData(), 0600);
+        return lock;
+    }
+    switch (lock->error()) {
+    case QLockFile::LockFailedError:
+        err = EEXIST;
+        break;
+    case QLockFile::PermissionError:
+        err = EACCES;
+        break;
+    default:
+        err = whyUnlockable(name);
+        break;
+    }
+    return nullptr;
+}
+
+QString lockReason(int err)
+{
+    if (err == EEXIST)
+        return QStringLiteral("the copy is locked by another editor");
+    if (err == kUnknownLockError)
+        return QStringLiteral("the copy cannot be locked");
+    return reasonFor(err);
+}
+
+// For the question at start, where the copy is offered all the same.
+QString spaceReason(int err)
+{
+    return err == EDQUOT ? QStringLiteral("the disk quota is used up") : QStringLiteral("the disk is full");
+}
+
+// A copy's file is made 0600 before QSaveFile writes it, since QSaveFile
+// gives a new file (and its temporary file) the umask's mode but keeps
+// that of one that is there; an older copy is made private too. Tells
+// whether it made the file, which is then still empty.
+bool makePrivateFile(const QString& path, bool* created, QString* reason)
+{
+    const QByteArray native = QFile::encodeName(path);
+    *created = false;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        *created = true;
+        return true;
+    }
+    struct stat st { };
+    if (errno != EEXIST || ::lstat(native.constData(), &st) != 0) {
+        *reason = reasonFor(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = QStringLiteral("not a regular file");
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), st.st_mode & 0700) != 0) {
+        *reason = reasonFor(errno);
+        return false;
+    }
+    return true;
 }
 
 QString freshName()
@@ -83,6 +222,18 @@ QString freshName()
 }
 
 } // namespace
+
+QString RecoveryOffer::lockNote() const
+{
+    if (!lockFailed)
+        return {};
+    return QStringLiteral("It could not be locked: ") + lockReason + QLatin1Char('.');
+}
+
+void RecoveryStore::setLockFaultForTesting(LockFault fault)
+{
+    lockFault() = std::move(fault);
+}
 
 QString RecoveryStore::defaultFolder()
 {
@@ -185,15 +336,15 @@ void RecoveryStore::write(Job& job, const QString& path)
     const quint64 generation = job.generation;
     const auto keepGoing = [this, generation] { return m_cancelled.load() < generation; };
     QString reason;
-    if (!makeFolder(m_folder, 0700, &reason)) {
+    if (!makeFolder(m_folder, &reason)) {
         report(reason);
         return;
     }
     if (!m_lock) {
-        auto lock = std::make_unique<QLockFile>(path + QLatin1String(kLockSuffix));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            report(lockReason(*lock));
+        int err = 0;
+        auto lock = lockFor(path, &err);
+        if (!lock) {
+            report(lockReason(err));
             return;
         }
         m_lock = std::move(lock);
@@ -201,8 +352,13 @@ void RecoveryStore::write(Job& job, const QString& path)
     const auto bytes = recoverycopy::write(job.document, job.fileName, job.takenAt, keepGoing);
     if (!bytes || !keepGoing())
         return;
-    if (!filestore::writeFileAtomically(path, *bytes, &reason))
-        report(reason);
+    bool created = false;
+    if (makePrivateFile(path, &created, &reason) && filestore::writeFileAtomically(path, *bytes, &reason))
+        return;
+    // The empty file made for it is no copy.
+    if (created)
+        QFile::remove(path);
+    report(reason);
 }
 
 void RecoveryStore::report(const QString& reason)
@@ -259,9 +415,12 @@ void RecoveryStore::waitForIdle()
 
 void RecoveryStore::dropOwnCopy()
 {
+    if (!m_lock && m_adoptedUnlocked)
+        m_lock = lockFor(m_path);
     // Only a copy this run holds is ever deleted.
     if (!m_lock)
         return;
+    m_adoptedUnlocked = false;
     QFile::remove(m_path);
     m_lock.reset();
 }
@@ -270,6 +429,13 @@ void RecoveryStore::dropOwnCopy()
 
 std::vector<RecoveryOffer> RecoveryStore::offerable()
 {
+    struct stat st { };
+    if (::lstat(QFile::encodeName(m_folder).constData(), &st) != 0)
+        return {};
+    if (QString reason; !isPrivate(st, &reason)) {
+        report(reason);
+        return {};
+    }
     const QDir dir(m_folder);
     const QString own = copyPath();
     // Locks whose copy is gone (a run ended between the two deletions).
@@ -285,13 +451,30 @@ std::vector<RecoveryOffer> RecoveryStore::offerable()
         const QString path = file.absoluteFilePath();
         if (path == own)
             continue;
-        if (!m_held.count(path)) {
-            auto lock = lockFor(path);
-            if (!lock)
+        RecoveryOffer offer;
+        offer.path = path;
+        const auto held = m_held.find(path);
+        if (held == m_held.end() || !held->second) {
+            int err = 0;
+            auto lock = lockFor(path, &err);
+            // Reading needs no space: a full disk must not hide the work.
+            if (!lock && !isSpaceError(err)) {
+                m_held.erase(path);
                 continue; // a running editor's
+            }
+            if (!lock) {
+                offer.lockFailed = true;
+                offer.lockReason = spaceReason(err);
+            }
             m_held[path] = std::move(lock);
         }
-        RecoveryOffer offer { path, {}, {}, {} };
+        // Made for a first write that never came: it holds no work.
+        if (file.size() == 0) {
+            if (m_held[path])
+                QFile::remove(path);
+            m_held.erase(path);
+            continue;
+        }
         QByteArray bytes;
         QString error;
         if (!filestore::readFile(path, &bytes, &error)) {
@@ -323,13 +506,15 @@ std::optional<RecoveryCopy> RecoveryStore::open(const RecoveryOffer& offer, QStr
     return recoverycopy::read(bytes, error);
 }
 
-std::unique_ptr<QLockFile> RecoveryStore::takeHeld(const QString& path)
+std::optional<std::unique_ptr<QLockFile>> RecoveryStore::takeHeld(const QString& path)
 {
     const auto it = m_held.find(path);
     if (it == m_held.end())
-        return nullptr;
+        return std::nullopt;
     auto lock = std::move(it->second);
     m_held.erase(it);
+    if (!lock)
+        lock = lockFor(path);
     return lock;
 }
 
@@ -343,19 +528,20 @@ void RecoveryStore::adopt(const RecoveryOffer& offer)
     // A write still pending holds the document from before the copy came
     // back: it must not land over the copy.
     cancelWrites(l, &dropped);
-    m_lock = std::move(lock);
+    m_adoptedUnlocked = !*lock;
+    m_lock = std::move(*lock);
     m_path = offer.path;
 }
 
 void RecoveryStore::remove(const RecoveryOffer& offer)
 {
-    if (auto lock = takeHeld(offer.path))
+    if (const auto lock = takeHeld(offer.path); lock && *lock)
         QFile::remove(offer.path);
 }
 
 void RecoveryStore::release(const RecoveryOffer& offer)
 {
-    takeHeld(offer.path);
+    m_held.erase(offer.path);
 }
 
 QString RecoveryStore::setAside(const RecoveryOffer& offer)
@@ -363,7 +549,7 @@ QString RecoveryStore::setAside(const RecoveryOffer& offer)
     const auto lock = takeHeld(offer.path);
     const QString damaged = QDir(m_folder).filePath(QLatin1String(kDamaged));
     QString reason;
-    if (makeFolder(damaged, 0700, &reason)) {
+    if (makeFolder(damaged, &reason)) {
         const QString target = QDir(damaged).filePath(QFileInfo(offer.path).fileName());
         QFile::remove(target);
         if (QFile::rename(offer.path, target))

@@ -27,12 +27,22 @@ struct RecoveryOffer {
     QString fileName; // the document's; empty for an unnamed document
     QDateTime savedAt; // UTC; for a damaged copy, when its file was written
     QString error; // why it cannot be read; empty when it can
+    // Its lock could not be made for want of space ("the disk is full"):
+    // no running editor holds it, but this run does not either until a
+    // lock can be taken, so it is not deleted before then.
+    bool lockFailed = false;
+    QString lockReason;
     bool damaged() const { return !error.isEmpty(); }
+    // "It could not be locked: the disk is full."; empty when it is locked.
+    QString lockNote() const;
 };
 
 // The recovery folder and this run's copy in it. Each running editor owns
 // its copy, "<id>.zarnrecovery", and holds it with a lock file beside it
-// that dies with the process. Copies are serialised and written on a
+// that dies with the process. The folder must be the user's own, no link,
+// and writable by no one else: what is read from it comes back as the
+// user's work. Copies, locks and temporary files are the user's alone
+// (0600). Copies are serialised and written on a
 // worker thread the store owns; nothing here blocks for a write but
 // discard() and adopt(), which wait for one in flight. Nothing is created
 // on disk before the first schedule(); no call throws.
@@ -43,6 +53,11 @@ public:
     // has a space, which AppLocalDataLocation would carry into the path).
     static QString defaultFolder();
     static constexpr char kSuffix[] = ".zarnrecovery";
+
+    // Test seam: asked before each lock file is made; a non-zero errno
+    // fails the making with it, as the file system would. Empty: no seam.
+    using LockFault = std::function<int(const QString& lockFile)>;
+    static void setLockFaultForTesting(LockFault fault);
 
     explicit RecoveryStore(const QString& folder = defaultFolder(), QObject* parent = nullptr);
     // Waits for a write in flight and drops a pending one; the copy stays
@@ -72,15 +87,17 @@ public:
 
     // The copies no running editor holds, newest first, damaged ones among
     // them. Each stays locked for this run until adopt, remove, release or
-    // setAside; asking again lists them again.
+    // setAside; asking again lists them again. A folder others could write
+    // is reported through failed() and offers nothing.
     std::vector<RecoveryOffer> offerable();
     // The whole copy, read again from its file.
     std::optional<RecoveryCopy> open(const RecoveryOffer& offer, QString* error = nullptr) const;
     // Its work is back in the window: the copy becomes this run's, kept
     // until a fresh one is written over it. A write still pending is
-    // dropped; a copy this run had written is kept for a later start.
+    // dropped; a copy this run had written is kept for a later start. A
+    // copy that could not be locked is locked by the first write.
     void adopt(const RecoveryOffer& offer);
-    // Deletes an offered copy.
+    // Deletes an offered copy; one that still cannot be locked is kept.
     void remove(const RecoveryOffer& offer);
     // Keeps an offered copy for a later start and lets its lock go.
     void release(const RecoveryOffer& offer);
@@ -90,8 +107,9 @@ public:
     QString setAside(const RecoveryOffer& offer);
 
 signals:
-    // The first time in a run the folder cannot be made or a copy cannot
-    // be written; never again in that run. Delivered on the store's thread.
+    // The first time in a run the folder cannot be made or used, or a copy
+    // cannot be written; never again in that run. Delivered on the store's
+    // thread.
     void failed(const QString& folder, const QString& reason);
 
 private:
@@ -108,14 +126,17 @@ private:
     // With the worker idle and m_mutex held: deletes this run's copy and
     // lets its lock go.
     void dropOwnCopy();
-    std::unique_ptr<QLockFile> takeHeld(const QString& path);
+    // An offered copy's lock, taken now if it could not be at the offer;
+    // nothing when the copy was not offered.
+    std::optional<std::unique_ptr<QLockFile>> takeHeld(const QString& path);
     // Drops the pending write into *dropped and waits for one in flight.
     void cancelWrites(std::unique_lock<std::mutex>& lock, std::optional<Job>* dropped);
 
     const QString m_folder;
     QString m_path; // changed only with the worker idle
     std::unique_ptr<QLockFile> m_lock; // this run's; the worker's while it writes
-    std::map<QString, std::unique_ptr<QLockFile>> m_held; // offered copies
+    bool m_adoptedUnlocked = false; // m_path is an adopted copy m_lock does not hold yet
+    std::map<QString, std::unique_ptr<QLockFile>> m_held; // offered copies; null: not lockable yet
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

@@ -12,9 +12,16 @@
 #include <QProcess>
 #include <QTextCharFormat>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zarn::DocumentSnapshot;
 using zarn::RecoveryKeeper;
@@ -93,6 +100,26 @@ QByteArray copyOf(
     DocumentSnapshot s, const QString& fileName = {}, const QDateTime& at = QDateTime::currentDateTimeUtc())
 {
     return recoverycopy::write(s, fileName, at).value();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+// The copy an editor that is gone left behind in `folder`, made 0700.
+QString leaveCopyIn(const QString& folder, const QString& name, const QString& text, const QDateTime& at,
+    const QString& fileName = {})
+{
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".zarnrecovery"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(copyOf(snapshotOf(text), fileName, at));
+    return path;
 }
 
 // ---- the copy's format --------------------------------------------------------
@@ -227,6 +254,8 @@ protected:
     void TearDown() override
     {
         zarn::filestore::setWriteFaultForTesting({});
+        zarn::filestore::setWriteStageFaultForTesting({});
+        RecoveryStore::setLockFaultForTesting({});
         qputenv("XDG_DATA_HOME", m_saved);
     }
     QString folder() const { return m_home.path() + QStringLiteral("/zarn-edit/recovery"); }
@@ -234,12 +263,16 @@ protected:
     QString leaveCopy(
         const QString& name, const QString& text, const QDateTime& at, const QString& fileName = {})
     {
-        QDir().mkpath(folder());
-        const QString path = QDir(folder()).filePath(name + QStringLiteral(".zarnrecovery"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(copyOf(snapshotOf(text), fileName, at));
-        return path;
+        return leaveCopyIn(folder(), name, text, at, fileName);
+    }
+    // What the store reports, as "folder: reason".
+    static std::shared_ptr<QStringList> reportsOf(RecoveryStore& store)
+    {
+        auto reports = std::make_shared<QStringList>();
+        QObject::connect(&store, &RecoveryStore::failed, [reports](const QString& f, const QString& reason) {
+            *reports << f + QStringLiteral(": ") + reason;
+        });
+        return reports;
     }
 
     zarntest::TempDir m_home;
@@ -449,6 +482,239 @@ TEST_F(RecoveryStoreTest, AWriteThatFailsIsReportedOnceAndEditingGoesOn)
     store.schedule(snapshotOf(QStringLiteral("z")), {});
     store.waitForIdle();
     EXPECT_EQ(copiesIn(folder()).size(), 1);
+}
+
+// Every file made with the umask's mode would be open to others here.
+TEST_F(RecoveryStoreTest, CopiesLocksAndTemporaryFilesAreTheUsersAlone)
+{
+    struct UmaskGuard {
+        mode_t saved = ::umask(0);
+        ~UmaskGuard() { ::umask(saved); }
+    } openUmask;
+    std::mutex seenMutex;
+    std::map<QString, mode_t> seen; // at the start of a write: temporary file included
+    zarn::filestore::setWriteStageFaultForTesting([&](const QString&, zarn::filestore::WriteStage stage) {
+        std::lock_guard l(seenMutex);
+        if (stage == zarn::filestore::WriteStage::Start)
+            for (const QString& name : filesIn(folder()))
+                seen[name] = modeOf(QDir(folder()).filePath(name));
+        return QString();
+    });
+    RecoveryStore store;
+    store.schedule(snapshotOf(QStringLiteral("private")), {});
+    store.waitForIdle();
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(modeOf(store.copyPath()), 0600u);
+    EXPECT_EQ(modeOf(store.copyPath() + QStringLiteral(".lock")), 0600u);
+    // QSaveFile's temporary file has no name where the system allows that;
+    // its mode is the copy's.
+    EXPECT_GE(seen.size(), 2u) << "the lock and the copy's file";
+    for (const auto& [name, mode] : seen)
+        EXPECT_EQ(mode, 0600u) << name.toStdString();
+
+    // A copy an older run left open is made private by the first write.
+    const QString left
+        = leaveCopy(QStringLiteral("left"), QStringLiteral("old"), QDateTime::currentDateTimeUtc());
+    ::chmod(QFile::encodeName(left).constData(), 0644);
+    RecoveryStore next;
+    const auto offers = next.offerable();
+    ASSERT_EQ(offers.size(), 1u);
+    next.adopt(offers[0]);
+    next.schedule(snapshotOf(QStringLiteral("old, edited")), {});
+    next.waitForIdle();
+    EXPECT_EQ(modeOf(left), 0600u);
+    EXPECT_EQ(modeOf(left + QStringLiteral(".lock")), 0600u);
+}
+
+// A folder that another user could fill or swap: nothing in it is offered
+// (a planted copy would come back as the user's work) and nothing is
+// written to it; said once.
+void expectRefused(const QString& folder, const QString& real, const QString& reason)
+{
+    RecoveryStore store(folder);
+    QStringList reports;
+    QObject::connect(&store, &RecoveryStore::failed,
+        [&](const QString& f, const QString& r) { reports << f + QStringLiteral(": ") + r; });
+    EXPECT_TRUE(store.offerable().empty());
+    store.schedule(snapshotOf(QStringLiteral("mine")), {});
+    store.waitForIdle();
+    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, QStringList { folder + QStringLiteral(": ") + reason });
+    EXPECT_EQ(filesIn(real), QStringList { QStringLiteral("left.zarnrecovery") });
+}
+
+TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteOrSwapIsRefused)
+{
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool link;
+        const char* reason;
+    } cases[] = {
+        { "open to all", 0777, false, "the folder can be written by other users" },
+        { "open to its group", 0770, false, "the folder can be written by other users" },
+        { "a link to a folder open to all", 0777, true, "the folder is a symbolic link" },
+        { "a link to a private folder", 0700, true, "the folder is a symbolic link" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zarntest::TempDir base;
+        const QString real = base.path() + QStringLiteral("/real");
+        const QString folder = c.link ? base.path() + QStringLiteral("/recovery") : real;
+        leaveCopyIn(real, QStringLiteral("left"), QStringLiteral("planted"), QDateTime::currentDateTimeUtc());
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), c.mode), 0);
+        if (c.link)
+            ASSERT_TRUE(QFile::link(real, folder));
+        expectRefused(folder, real, QString::fromLatin1(c.reason));
+    }
+}
+
+TEST_F(RecoveryStoreTest, AnotherUsersFolderIsRefused)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    leaveCopy(QStringLiteral("left"), QStringLiteral("planted"), QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    expectRefused(folder(), folder(), QStringLiteral("the folder belongs to another user"));
+}
+
+// A crash between making the copy's file and writing it leaves it empty.
+TEST_F(RecoveryStoreTest, AnEmptyCopyHoldsNoWorkAndIsDeleted)
+{
+    leaveCopy(QStringLiteral("left"), QStringLiteral("x"), QDateTime::currentDateTimeUtc());
+    QFile::resize(QDir(folder()).filePath(QStringLiteral("left.zarnrecovery")), 0);
+    RecoveryStore store;
+    EXPECT_TRUE(store.offerable().empty());
+    EXPECT_EQ(filesIn(folder()), QStringList());
+}
+
+// A full disk keeps the lock from being made, which is no sign of another
+// editor: the copy is offered, since reading needs no space, and kept
+// until it can be locked.
+TEST_F(RecoveryStoreTest, ACopyThatCannotBeLockedForWantOfSpaceIsOfferedAndKept)
+{
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString left
+        = leaveCopy(QStringLiteral("left"), QStringLiteral("work"), at, QStringLiteral("/w.txt"));
+    const std::pair<int, QString> cases[] = { { ENOSPC, QStringLiteral("the disk is full") },
+        { EDQUOT, QStringLiteral("the disk quota is used up") } };
+    for (const auto& [err, reason] : cases) {
+        SCOPED_TRACE(reason.toStdString());
+        RecoveryStore::setLockFaultForTesting([err = err](const QString&) { return err; });
+        RecoveryStore store;
+        const auto offers = store.offerable();
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_EQ(offers[0].path, left);
+        EXPECT_EQ(offers[0].fileName, QStringLiteral("/w.txt"));
+        EXPECT_EQ(offers[0].savedAt, at);
+        EXPECT_FALSE(offers[0].damaged());
+        EXPECT_TRUE(offers[0].lockFailed);
+        EXPECT_EQ(
+            offers[0].lockNote(), QStringLiteral("It could not be locked: ") + reason + QLatin1Char('.'));
+        const auto copy = store.open(offers[0]);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->document.text, QStringLiteral("work"));
+        store.remove(offers[0]); // No
+        EXPECT_TRUE(QFileInfo::exists(left)) << "not deleted unlocked";
+        EXPECT_EQ(store.offerable().size(), 1u) << "offered again";
+    }
+    // Space again: the next question locks it.
+    RecoveryStore store;
+    ASSERT_EQ(store.offerable().size(), 1u);
+    RecoveryStore::setLockFaultForTesting({});
+    const auto offers = store.offerable();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_FALSE(offers[0].lockFailed);
+    EXPECT_TRUE(offers[0].lockNote().isEmpty());
+    RecoveryStore other;
+    EXPECT_TRUE(other.offerable().empty()) << "locked now";
+    store.remove(offers[0]);
+    EXPECT_EQ(filesIn(folder()), QStringList());
+}
+
+TEST_F(RecoveryStoreTest, AnAdoptedCopyThatCouldNotBeLockedIsLockedByTheFirstWrite)
+{
+    const QString left
+        = leaveCopy(QStringLiteral("left"), QStringLiteral("recovered"), QDateTime::currentDateTimeUtc());
+    RecoveryStore::setLockFaultForTesting([](const QString&) { return ENOSPC; });
+    RecoveryStore store;
+    QStringList reasons;
+    QObject::connect(&store, &RecoveryStore::failed, [&](const QString&, const QString& r) { reasons << r; });
+    auto offers = store.offerable();
+    ASSERT_EQ(offers.size(), 1u);
+    store.adopt(offers[0]);
+    EXPECT_EQ(store.copyPath(), left);
+    store.discard();
+    EXPECT_TRUE(QFileInfo::exists(left)) << "not deleted unlocked";
+    store.schedule(snapshotOf(QStringLiteral("edited on a full disk")), {});
+    store.waitForIdle();
+    ASSERT_TRUE(waitFor([&] { return !reasons.isEmpty(); }));
+    EXPECT_EQ(reasons, QStringList { QStringLiteral("no space left on device") });
+    EXPECT_EQ(recoverycopy::read(zarntest::TempDir::read(left))->document.text, QStringLiteral("recovered"));
+
+    RecoveryStore::setLockFaultForTesting({});
+    store.schedule(snapshotOf(QStringLiteral("recovered, then edited")), {});
+    store.waitForIdle();
+    EXPECT_EQ(recoverycopy::read(zarntest::TempDir::read(left))->document.text,
+        QStringLiteral("recovered, then edited"));
+    RecoveryStore other;
+    EXPECT_TRUE(other.offerable().empty()) << "held as this run's own";
+    store.discard();
+    EXPECT_EQ(filesIn(folder()), QStringList());
+
+    // Space back before any write: the discard locks it and deletes it.
+    const QString again
+        = leaveCopy(QStringLiteral("again"), QStringLiteral("x"), QDateTime::currentDateTimeUtc());
+    RecoveryStore::setLockFaultForTesting([](const QString&) { return ENOSPC; });
+    RecoveryStore third;
+    offers = third.offerable();
+    ASSERT_EQ(offers.size(), 1u);
+    third.adopt(offers[0]);
+    RecoveryStore::setLockFaultForTesting({});
+    third.discard();
+    EXPECT_FALSE(QFileInfo::exists(again));
+}
+
+// The same on a real full file system, where QLockFile tells only that it
+// failed: a tmpfs of a few pages, filled.
+TEST_F(RecoveryStoreTest, OnAFullDiskTheCopyIsOfferedUnlocked)
+{
+    zarntest::TempDir mountPoint;
+    const QByteArray point = QFile::encodeName(mountPoint.path());
+    if (::geteuid() != 0
+        || ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=128k,mode=0700") != 0)
+        GTEST_SKIP() << "needs a small tmpfs of its own (root)";
+    struct Unmount {
+        QByteArray point;
+        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+    } unmount { point };
+    const QString folder = mountPoint.path() + QStringLiteral("/recovery");
+    const QString left = leaveCopyIn(
+        folder, QStringLiteral("left"), QStringLiteral("work"), QDateTime::currentDateTimeUtc());
+    const int fd = ::open((point + "/filler").constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray page(4096, 'f');
+    while (::write(fd, page.constData(), size_t(page.size())) > 0) { }
+    ::close(fd);
+    {
+        RecoveryStore store(folder);
+        QStringList reasons;
+        QObject::connect(
+            &store, &RecoveryStore::failed, [&](const QString&, const QString& r) { reasons << r; });
+        const auto offers = store.offerable();
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_TRUE(offers[0].lockFailed);
+        EXPECT_EQ(offers[0].lockReason, QStringLiteral("the disk is full"));
+        ASSERT_TRUE(store.open(offers[0]));
+        store.schedule(snapshotOf(QStringLiteral("more")), {});
+        store.waitForIdle();
+        ASSERT_TRUE(waitFor([&] { return !reasons.isEmpty(); }));
+        EXPECT_EQ(reasons, QStringList { QStringLiteral("no space left on device") });
+    }
+    EXPECT_EQ(filesIn(folder), QStringList { QStringLiteral("left.zarnrecovery") })
+        << "no probe or lock left";
 }
 
 // ---- another process ----------------------------------------------------------------

@@ -9,7 +9,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTest>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,6 +25,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 class RecoveryWindow : public ::testing::Test {
 protected:
     void SetUp() override { script = dir.write(QStringLiteral("fight.txt"), "/echo hit\r\n/echo miss"); }
+    void TearDown() override { RecoveryStore::setLockFaultForTesting({}); }
 
     std::unique_ptr<frmMain> start(const QStringList& args = {})
     {
@@ -122,6 +125,56 @@ TEST_F(RecoveryWindow, NoDeletesTheCopyAndCancelKeepsItForLater)
     EXPECT_EQ(prompter.messages().size(), 1) << "offered again";
     EXPECT_TRUE(copyFiles().isEmpty());
     EXPECT_TRUE(w->document().text().isEmpty());
+}
+
+// A full disk at start: the copy cannot be locked but is offered, and the
+// question says so.
+TEST_F(RecoveryWindow, ACopyOnAFullDiskIsOfferedAndKeptUntilItCanBeLocked)
+{
+    crashAfterTyping({ script }, QStringLiteral("zz"), 0);
+    RecoveryStore::setLockFaultForTesting([](const QString&) { return ENOSPC; });
+    prompter.answer(MsgAnswer::No);
+    {
+        auto w = start();
+        ASSERT_EQ(prompter.messages().size(), 1);
+        const QString prompt = prompter.messages()[0].prompt;
+        EXPECT_TRUE(prompt.startsWith(question(script))) << prompt.toStdString();
+        EXPECT_TRUE(prompt.endsWith(QStringLiteral("?") + kCrLf + kCrLf
+            + QStringLiteral("It could not be locked: the disk is full.")))
+            << prompt.toStdString();
+        EXPECT_EQ(copyFiles().size(), 1) << "No deletes only a copy it holds";
+    }
+    prompter.reset();
+    prompter.answer(MsgAnswer::Yes);
+    auto w = start();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(w->document().text(), QStringLiteral("zz/echo hit\r\n/echo miss"));
+    // Space again: the saved work's copy can be locked, and goes.
+    RecoveryStore::setLockFaultForTesting({});
+    w->mnuSaveIt_Click();
+    EXPECT_TRUE(copyFiles().isEmpty());
+}
+
+// Others could plant a copy in the folder or read what is written there:
+// the start says so once, offers nothing and keeps no copies.
+TEST_F(RecoveryWindow, AFolderOthersCanWriteIsRefusedAtStart)
+{
+    crashAfterTyping({ script }, QStringLiteral("zz"), 0);
+    ASSERT_TRUE(QFile::setPermissions(copies.path(), QFileDevice::Permissions(0x7777)));
+    auto w = start({ script });
+    QDeadlineTimer deadline(3000);
+    while (prompter.messages().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(10);
+    QTest::keyClicks(&w->editor(), QStringLiteral("a"));
+    QTest::qWait(100);
+    const auto told = prompter.messages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, QStringLiteral("eep!"));
+    EXPECT_EQ(told[0].prompt,
+        QStringLiteral("Unable to keep a copy of the unsaved work in") + kCrLf + copies.path() + kCrLf + kCrLf
+            + QStringLiteral("the folder can be written by other users"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("a/echo hit\r\n/echo miss"));
+    EXPECT_EQ(copyFiles().size(), 1) << "the old copy, untouched";
 }
 
 TEST_F(RecoveryWindow, SavedNewAndCleanlyClosedWorkLeavesNoCopy)
