@@ -736,12 +736,9 @@ std::optional<ColorValue> ScriptDocument::insertionColor(int position) const
 {
     if (m_typingColorSet && position == m_caret)
         return m_typingColor;
-    const int size = m_tracked.size();
-    if (position > 0 && position <= size && m_tracked.text().at(position - 1) != kParagraph)
-        return m_tracked.colors().colorAt(position - 1);
-    if (position >= 0 && position < size && m_tracked.text().at(position) != kParagraph)
-        return m_tracked.colors().colorAt(position);
-    if (position > 0 && position <= size)
+    // The character before, a break too: the first word of a line takes the
+    // colour of the break before it, never that of what follows.
+    if (position > 0 && position <= m_tracked.size())
         return m_tracked.colors().colorAt(position - 1);
     return m_tracked.startColor();
 }

@@ -163,8 +163,8 @@ public:
     const ColorLayer& colors() const { return m_tracked.colors(); }
     // What a text inserted at `position` takes: the typing colour at the
     // caret when one was set since the caret moved; else the colour of the
-    // character before; at the start of a non-empty line its first
-    // character's; on an empty line the break's before it.
+    // character before, which at a line start is the break; at the start of
+    // the text the colour its first line had.
     std::optional<ColorValue> insertionColor(int position) const;
     std::optional<ColorValue> typingColor() const { return insertionColor(m_caret); }
     // Until the caret moves.

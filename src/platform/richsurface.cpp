@@ -609,8 +609,10 @@ void RichSurface::keyPressEvent(QKeyEvent* e)
         }
     }
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && (e->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
-        // An ordinary break, not a line separator inside the paragraph.
+    if (enter && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && !isReadOnly()) {
+        // An ordinary break: not a line separator inside the paragraph
+        // (Shift), nor nothing at all (Control), which the key rules would
+        // take for a break.
         textCursor().insertBlock();
         ensureCursorVisible();
         e->accept();

@@ -220,13 +220,8 @@ TEST_F(Painted, RandomEditsKeepTheLayerAndTheShownBlocksInStep)
         if (c.position() != typingAt)
             typing.reset();
         auto ruled = [&](int p) -> std::optional<ColorValue> {
-            const QChar para = QChar::ParagraphSeparator;
             if (typing && p == typingAt)
                 return *typing;
-            if (p > 0 && raw[p - 1] != para)
-                return model[size_t(p - 1)];
-            if (p < raw.size() && raw[p] != para)
-                return model[size_t(p)];
             return p > 0 ? model[size_t(p - 1)] : doc.insertionColor(0);
         };
         auto edit = [&](int removed, int added) {
@@ -335,7 +330,7 @@ TEST_F(Painted, PagingKeepsStylesOnABoundedNumberOfBlocks)
 // ---- the typing colour ------------------------------------------------------------
 
 // "MW" "" "" "WM" with every character and break its own colour.
-TEST(TypingColour, FollowsTheCharacterBeforeTheLineStartOrTheBreakBefore)
+TEST(TypingColour, FollowsTheCharacterBeforeTheCaretABreakAtALineStart)
 {
     ScriptDocument doc;
     RichSurface w(doc);
@@ -350,11 +345,10 @@ TEST(TypingColour, FollowsTheCharacterBeforeTheLineStartOrTheBreakBefore)
         const char* why;
     };
     const Case cases[] = {
-        { 0, kRed, "start of a non-empty line: its first character" },
         { 1, kRed, "the character before" },
         { 2, kGreen, "end of line: the character before" },
         { 4, kBlue, "an empty line: the break before it" },
-        { 6, kCyan, "start of the last line: its first character" },
+        { 6, kYellow, "start of a line: the break before it, not the line's first character" },
         { 8, kMagenta, "end of the text" },
     };
     w.setSelStart(3); // away from where the new content put the caret

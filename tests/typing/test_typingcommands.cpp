@@ -72,6 +72,36 @@ TEST_F(Typing, AScriptIsColouredAsItIsTyped)
     EXPECT_TRUE(w->documentChanged());
 }
 
+// The colour a key rule sets holds for what is typed after it; after a line
+// break, the next line starts in the break's colour, not in the colour of
+// whatever follows the caret.
+TEST_F(Typing, ALineStartsInTheColourOfTheBreakBeforeIt)
+{
+    type(QStringLiteral(" {"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("Joe"));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {\r\nJoe}"));
+    EXPECT_EQ(painted(), "04..0004");
+
+    w->document().setText(QString());
+    type(QStringLiteral("/a {b"));
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    type(QStringLiteral("x y"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/a {b}\r\nx y"));
+    EXPECT_EQ(painted().substr(8), "000");
+}
+
+// Ctrl+Enter is the same line break as Enter, so the notation line ends.
+TEST_F(Typing, ControlEnterBreaksTheLineAsEnterDoes)
+{
+    type(QStringLiteral("/~ a"));
+    key(Qt::Key_Return, Qt::ControlModifier);
+    type(QStringLiteral(" {b"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/~ a\r\n {b}"));
+    EXPECT_EQ(painted(), "6666..0404");
+}
+
 TEST_F(Typing, CompletionsLeaveTheCaretBetweenThePair)
 {
     type(QStringLiteral(" {"));
