@@ -268,8 +268,9 @@ void FormatRuns::apply(std::span<Cut> cuts)
     const int size = m_size;
     size_t pieces = 0;
     for (int from = 0; Cut & c : cuts) {
+        const qint64 end = qint64(c.position) + std::max(c.removed, 0);
         c.position = std::clamp(c.position, from, size);
-        c.removed = std::clamp(c.removed, 0, size - c.position);
+        c.removed = int(std::clamp(end, qint64(c.position), qint64(size)) - c.position);
         c.added = std::max(c.added, 0);
         from = c.position + c.removed;
         pieces += size_t(c.count);
