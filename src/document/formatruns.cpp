@@ -47,7 +47,7 @@ FormatRuns::FormatRuns(const FormatRuns& other)
     : m_formats(other.m_formats)
     , m_size(other.m_size)
 {
-    copyRuns(other);
+    copyFrom(other);
 }
 
 FormatRuns& FormatRuns::operator=(const FormatRuns& other)
@@ -56,7 +56,7 @@ FormatRuns& FormatRuns::operator=(const FormatRuns& other)
         m_formats = other.m_formats;
         m_index.reset();
         m_size = other.m_size;
-        copyRuns(other);
+        copyFrom(other);
     }
     return *this;
 }
@@ -88,12 +88,11 @@ FormatRuns& FormatRuns::operator=(FormatRuns&& other) noexcept
     return *this;
 }
 
-void FormatRuns::copyRuns(const FormatRuns& other)
+void FormatRuns::copyFrom(const FormatRuns& other)
 {
-    const auto gapEnd = other.m_runs.begin() + (other.m_gap + other.m_gapLength);
     m_runs.resize(size_t(other.runCount()));
-    std::copy(gapEnd, other.m_runs.end(),
-        std::copy(other.m_runs.begin(), other.m_runs.begin() + other.m_gap, m_runs.begin()));
+    other.copyRuns(0, other.m_gap, m_runs.data(), 0);
+    other.copyRuns(other.m_gap, other.runCount(), m_runs.data() + other.m_gap, -other.m_size);
     m_gap = other.m_gap;
     m_gapLength = 0;
 }
@@ -143,12 +142,12 @@ void FormatRuns::append(int length, const RichFormat& format)
         return;
     // Starts after the gap follow the size.
     const int count = runCount();
-    moveGap(count);
+    openGap(count, 0);
     // Fragments of one font come in a row while a document is read.
     if (count == 0 || !sameFont(runFormat(count - 1), format)) {
         const quint32 index = intern(format);
         if (count == 0 || entry(count - 1).format != index) {
-            reserveGap(1);
+            openGap(count, 1);
             m_runs[size_t(m_gap++)] = { m_size, index };
             --m_gapLength;
         }
@@ -158,9 +157,8 @@ void FormatRuns::append(int length, const RichFormat& format)
 
 void FormatRuns::replace(int position, int removed, int added, const RichFormat& format)
 {
-    const Entry piece { 0, added > 0 ? intern(format) : 0 };
-    Cut cut { position, removed, added, &piece, added > 0 ? 1 : 0 };
-    apply({ &cut, 1 });
+    const Cut cut { position, removed, added, added > 0 ? intern(format) : 0 };
+    apply(1, 0, [&] { return cut; });
 }
 
 void FormatRuns::replace(int position, int removed, const FormatRuns& inserted)
@@ -175,29 +173,24 @@ void FormatRuns::replace(int position, int removed, const FormatRuns& inserted)
             to = intern(inserted.m_formats[e.format]);
         pieces.push_back({ inserted.runStart(i), quint32(to) });
     }
-    Cut cut { position, removed, inserted.m_size, pieces.data(), int(pieces.size()) };
-    apply({ &cut, 1 });
+    const Cut cut { position, removed, inserted.m_size, 0, pieces.data(), int(pieces.size()) };
+    apply(1, pieces.size(), [&] { return cut; });
 }
 
 void FormatRuns::replaceAll(std::span<const RunEdit> edits)
 {
-    std::vector<Entry> pieces(edits.size());
-    std::vector<Cut> cuts;
-    cuts.reserve(edits.size());
     // Replace All gives every edit the same font, or a few in turn.
     const RichFormat* last = nullptr;
     quint32 lastIndex = 0;
-    for (size_t i = 0; i < edits.size(); ++i) {
-        const RunEdit& e = edits[i];
-        if (e.added > 0) {
-            if (!last || !sameFont(e.format, *last))
-                lastIndex = intern(e.format);
+    size_t i = 0;
+    apply(edits.size(), 0, [&] {
+        const RunEdit& e = edits[i++];
+        if (e.added > 0 && (!last || !sameFont(e.format, *last))) {
+            lastIndex = intern(e.format);
             last = &e.format;
-            pieces[i].format = lastIndex;
         }
-        cuts.push_back({ e.position, e.removed, e.added, &pieces[i], e.added > 0 ? 1 : 0 });
-    }
-    apply(cuts);
+        return Cut { e.position, e.removed, e.added, lastIndex };
+    });
 }
 
 void FormatRuns::setFormat(int position, int length, const RichFormat& format)
@@ -245,44 +238,65 @@ void FormatRuns::moveGap(int index)
     m_gap = index;
 }
 
-void FormatRuns::reserveGap(size_t length)
+void FormatRuns::openGap(int index, size_t length)
 {
-    if (size_t(m_gapLength) >= length)
+    if (size_t(m_gapLength) >= length) {
+        moveGap(index);
         return;
+    }
     // A quarter more than the runs: growing by a factor keeps typing O(1)
-    // amortised.
-    const size_t count = size_t(runCount());
-    const size_t gap = length + count / 4 + 16;
-    std::vector<Entry> grown(count + gap);
-    const auto gapEnd = m_runs.begin() + (m_gap + m_gapLength);
-    std::copy(m_runs.begin(), m_runs.begin() + m_gap, grown.begin());
-    std::copy(gapEnd, m_runs.end(), grown.begin() + ptrdiff_t(size_t(m_gap) + gap));
+    // amortised. The runs go straight to their side of the new gap.
+    const int count = runCount();
+    const size_t gap = length + size_t(count) / 4 + 16;
+    std::vector<Entry> grown(size_t(count) + gap);
+    copyRuns(0, index, grown.data(), 0);
+    copyRuns(index, count, grown.data() + ptrdiff_t(size_t(index) + gap), -m_size);
     m_runs = std::move(grown);
+    m_gap = index;
     m_gapLength = int(gap);
 }
 
-void FormatRuns::apply(std::span<Cut> cuts)
+void FormatRuns::copyRuns(int from, int to, Entry* out, int offset) const
 {
-    if (cuts.empty())
+    const auto copy = [&](int a, int b, int physical, int add) {
+        const Entry* in = m_runs.data() + (a + physical);
+        if (add == 0)
+            out = std::copy(in, in + (b - a), out);
+        else
+            out = std::transform(in, in + (b - a), out, [add](const Entry& e) {
+                return Entry { e.start + add, e.format };
+            });
+    };
+    if (from < m_gap)
+        copy(from, std::min(to, m_gap), 0, offset);
+    if (to > m_gap)
+        copy(std::max(from, m_gap), to, m_gapLength, offset + m_size);
+}
+
+template <typename NextCut> void FormatRuns::apply(size_t cuts, size_t pieces, NextCut nextCut)
+{
+    if (cuts == 0)
         return;
     const int size = m_size;
-    size_t pieces = 0;
-    for (int from = 0; Cut & c : cuts) {
+    const int count = runCount();
+    int from = 0;
+    // Cut to the text, and to the end of the cut before.
+    const auto take = [&] {
+        Cut c = nextCut();
         const qint64 end = qint64(c.position) + std::max(c.removed, 0);
         c.position = std::clamp(c.position, from, size);
         c.removed = int(std::clamp(end, qint64(c.position), qint64(size)) - c.position);
         c.added = std::max(c.added, 0);
         from = c.position + c.removed;
-        pieces += size_t(c.count);
-    }
-    // The runs in [a, b) start inside the range the cuts span; they are read
-    // from after the gap while the new ones are written before it. Each cut
+        return c;
+    };
+    // The runs that start inside the range the cuts span are read from
+    // after the gap while the new ones are written before it. Each cut
     // writes at most its pieces and one run more than it reads, so a gap of
     // that many never lets a write overtake a read.
-    reserveGap(pieces + cuts.size() + 1);
-    const int a = firstFrom(cuts.front().position);
-    moveGap(a);
-    const int b = firstAfter(cuts.back().position + cuts.back().removed);
+    Cut c = take();
+    const int a = firstFrom(c.position);
+    openGap(a, pieces + 2 * cuts + 1);
     const size_t length = size_t(m_gapLength);
     const auto startOf = [&](int r) { return m_runs[size_t(r) + length].start + size; };
     const auto formatOf = [&](int r) { return m_runs[size_t(r) + length].format; };
@@ -294,29 +308,35 @@ void FormatRuns::apply(std::span<Cut> cuts)
     int read = a;
     quint32 current = a > 0 ? m_runs[size_t(a - 1)].format : 0; // the format at the read point
     int shift = 0;
-    for (size_t k = 0; k < cuts.size(); ++k) {
-        const Cut& c = cuts[k];
-        for (int i = 0; i < c.count; ++i)
-            push(c.position + shift + c.pieces[i].start, c.pieces[i].format);
+    for (size_t k = 0; k < cuts; ++k) {
+        if (c.pieces) {
+            for (int i = 0; i < c.count; ++i)
+                push(c.position + shift + c.pieces[i].start, c.pieces[i].format);
+        } else if (c.added > 0) {
+            push(c.position + shift, c.format);
+        }
         shift += c.added - c.removed;
         const int kept = c.position + c.removed;
-        while (read < b && startOf(read) <= kept)
+        while (read < count && startOf(read) <= kept)
             current = formatOf(read++);
         // What the cut leaves up to the next one; after the last, only its
-        // first run: the rest is after b, where the gap keeps it in place.
-        const int next = k + 1 < cuts.size() ? cuts[k + 1].position : std::min(size, kept + 1);
+        // first run: the gap keeps the rest in place.
+        const bool more = k + 1 < cuts;
+        const Cut after = more ? take() : Cut {};
+        const int next = more ? after.position : std::min(size, kept + 1);
         if (kept < next) {
             push(kept + shift, current);
-            while (read < b && startOf(read) < next) {
+            while (read < count && startOf(read) < next) {
                 current = formatOf(read++);
                 push(startOf(read - 1) + shift, current);
             }
         }
+        c = after;
     }
-    // The run after b differs from the one before it, which is the format
-    // the last cut left: no seam after the new runs needs merging.
+    // The next run unread differs from the one before it, which is the
+    // format the last cut left: no seam after the new runs needs merging.
     m_gap = write;
-    m_gapLength = int(length) + b - write;
+    m_gapLength = int(length) + read - write;
     m_size = size + shift;
     if (m_formats.size() > 2 * size_t(runCount()) + 16)
         compact();

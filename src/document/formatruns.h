@@ -91,14 +91,16 @@ private:
         int start;
         quint32 format; // index into m_formats
     };
-    // [position, position + removed) gives way to `added` characters whose
-    // runs are pieces[0, count) (starts relative to `position`).
+    // [position, position + removed) gives way to `added` characters in
+    // `format`, or in the runs pieces[0, count) if given (starts relative to
+    // `position`).
     struct Cut {
         int position;
         int removed;
         int added;
-        const Entry* pieces;
-        int count;
+        quint32 format;
+        const Entry* pieces = nullptr;
+        int count = 0;
     };
     class Index;
 
@@ -110,12 +112,16 @@ private:
     int firstFrom(int position) const;
     int firstAfter(int position) const;
     void moveGap(int index);
-    void copyRuns(const FormatRuns& other);
-    void reserveGap(size_t length);
+    // Moves the gap before run `index`, with room for `length` runs at least.
+    void openGap(int index, size_t length);
+    // Runs [from, to) to `out`, their starts plus `offset`.
+    void copyRuns(int from, int to, Entry* out, int offset) const;
+    void copyFrom(const FormatRuns& other);
 
     quint32 intern(const RichFormat& format);
-    // Applies cuts sorted by position, as before any of them.
-    void apply(std::span<Cut> cuts);
+    // Applies `cuts` cuts sorted by position, as before any of them, with
+    // `pieces` runs given in all: nextCut() gives them in order.
+    template <typename NextCut> void apply(size_t cuts, size_t pieces, NextCut nextCut);
     void compact();
 
     // The runs in start order, with a gap of m_gapLength unused entries
