@@ -21,7 +21,7 @@ namespace {
 constexpr int kCommand = 7;
 constexpr int kRest = 14;
 constexpr int kLine = kCommand + kRest;
-constexpr int kHi = kLine - 3; // "hi" of a line, from its start
+constexpr int kHi = kLine - 4; // "hi" of a line, from its start
 
 RichFormat bold()
 {
