@@ -240,20 +240,24 @@ void FormatRuns::moveGap(int index)
 
 void FormatRuns::openGap(int index, size_t length)
 {
-    if (size_t(m_gapLength) >= length) {
-        moveGap(index);
-        return;
-    }
     // A quarter more than the runs: growing by a factor keeps typing O(1)
-    // amortised. The runs go straight to their side of the new gap.
+    // amortised.
+    if (size_t(m_gapLength) >= length)
+        moveGap(index);
+    else
+        regap(index, length + size_t(runCount()) / 4 + 16);
+}
+
+void FormatRuns::regap(int index, size_t length)
+{
+    // The runs go straight to their side of the new gap.
     const int count = runCount();
-    const size_t gap = length + size_t(count) / 4 + 16;
-    std::vector<Entry> grown(size_t(count) + gap);
-    copyRuns(0, index, grown.data(), 0);
-    copyRuns(index, count, grown.data() + ptrdiff_t(size_t(index) + gap), -m_size);
-    m_runs = std::move(grown);
+    std::vector<Entry> runs(size_t(count) + length);
+    copyRuns(0, index, runs.data(), 0);
+    copyRuns(index, count, runs.data() + ptrdiff_t(size_t(index) + length), -m_size);
+    m_runs = std::move(runs);
     m_gap = index;
-    m_gapLength = int(gap);
+    m_gapLength = int(length);
 }
 
 void FormatRuns::copyRuns(int from, int to, Entry* out, int offset) const
@@ -338,6 +342,9 @@ template <typename NextCut> void FormatRuns::apply(size_t cuts, size_t pieces, N
     m_gap = write;
     m_gapLength = int(length) + read - write;
     m_size = size + shift;
+    // Removing most of a long text leaves its room to spare.
+    if (size_t(m_gapLength) > 2 * size_t(runCount()) + 4096)
+        regap(m_gap, size_t(runCount()) / 4 + 16);
     if (m_formats.size() > 2 * size_t(runCount()) + 16)
         compact();
 }

@@ -36,8 +36,9 @@ struct RunEdit {
 // name or a zero size is the document's default.
 //
 // A range (position, length) is cut to [0, size()). An edit costs a search
-// plus the runs between it and the last edit, so typing costs the same
-// however many runs the text has. A copy is two flat copies of arrays.
+// plus the runs between it and the edit before, so typing costs the same
+// however many runs the text has; runStart() and the like cost O(1). A copy
+// is two flat copies of arrays.
 class FormatRuns {
 public:
     FormatRuns();
@@ -60,10 +61,10 @@ public:
     // The same with the new characters' formats given as runs: all of
     // `inserted` goes in.
     void replace(int position, int removed, const FormatRuns& inserted);
-    // Many edits in one pass over the runs between the first and the last:
-    // sorted by position, not overlapping (one may begin where another
-    // ends), positions and lengths as before any of them. An edit that
-    // begins before the end of the one before it is cut to begin there.
+    // Many edits in one pass over the runs from the first to the last, as
+    // one edit costs: sorted by position, not overlapping (one may begin
+    // where another ends), positions as before any of them. Each range is
+    // cut to the text, and to begin after the one before it.
     void replaceAll(std::span<const RunEdit> edits);
     // Reformats a range; not an edit.
     void setFormat(int position, int length, const RichFormat& format);
@@ -114,6 +115,8 @@ private:
     void moveGap(int index);
     // Moves the gap before run `index`, with room for `length` runs at least.
     void openGap(int index, size_t length);
+    // The same, in a new array with a gap of `length`.
+    void regap(int index, size_t length);
     // Runs [from, to) to `out`, their starts plus `offset`.
     void copyRuns(int from, int to, Entry* out, int offset) const;
     void copyFrom(const FormatRuns& other);

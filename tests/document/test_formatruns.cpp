@@ -293,6 +293,14 @@ TEST(FormatRunsModel, UnusedFormatsAreDroppedAndEqualityIgnoresTables)
     EXPECT_EQ(runs.runCount(), 1);
     EXPECT_LT(runs.memoryBytes(), small + 4096);
 
+    // Nor does the room of runs removed stay taken.
+    FormatRuns many;
+    for (int i = 0; i < 100'000; ++i)
+        many.append(1, i % 2 ? A : B);
+    many.replace(10, many.size() - 20, 1, C);
+    EXPECT_EQ(many.runCount(), 21);
+    EXPECT_LT(many.memoryBytes(), small + 4096);
+
     FormatRuns other;
     other.append(100, A);
     EXPECT_EQ(runs, other);
