@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 #include <utility>
 
@@ -40,23 +41,30 @@ public:
 FormatRuns::FormatRuns() = default;
 FormatRuns::~FormatRuns() = default;
 
+// The copy closes the gap where it is: two flat copies, and the snapshot's
+// buffers are reused when it is assigned again.
 FormatRuns::FormatRuns(const FormatRuns& other)
-    : m_runs(other.m_runs)
-    , m_formats(other.m_formats)
-    , m_index(other.m_index ? std::make_unique<Index>(*other.m_index) : nullptr)
+    : m_formats(other.m_formats)
     , m_size(other.m_size)
 {
+    copyFrom(other);
 }
 
 FormatRuns& FormatRuns::operator=(const FormatRuns& other)
 {
-    if (this != &other)
-        *this = FormatRuns(other);
+    if (this != &other) {
+        m_formats = other.m_formats;
+        m_index.reset();
+        m_size = other.m_size;
+        copyFrom(other);
+    }
     return *this;
 }
 
 FormatRuns::FormatRuns(FormatRuns&& other) noexcept
     : m_runs(std::move(other.m_runs))
+    , m_gap(std::exchange(other.m_gap, 0))
+    , m_gapLength(std::exchange(other.m_gapLength, 0))
     , m_formats(std::move(other.m_formats))
     , m_index(std::move(other.m_index))
     , m_size(std::exchange(other.m_size, 0))
@@ -67,13 +75,26 @@ FormatRuns::FormatRuns(FormatRuns&& other) noexcept
 
 FormatRuns& FormatRuns::operator=(FormatRuns&& other) noexcept
 {
+    if (this == &other)
+        return *this;
     m_runs = std::move(other.m_runs);
+    m_gap = std::exchange(other.m_gap, 0);
+    m_gapLength = std::exchange(other.m_gapLength, 0);
     m_formats = std::move(other.m_formats);
     m_index = std::move(other.m_index);
     m_size = std::exchange(other.m_size, 0);
     other.m_runs.clear();
     other.m_formats.clear();
     return *this;
+}
+
+void FormatRuns::copyFrom(const FormatRuns& other)
+{
+    m_runs.resize(size_t(other.runCount()));
+    other.copyRuns(0, other.m_gap, m_runs.data(), 0);
+    other.copyRuns(other.m_gap, other.runCount(), m_runs.data() + other.m_gap, -other.m_size);
+    m_gap = other.m_gap;
+    m_gapLength = 0;
 }
 
 quint32 FormatRuns::intern(const RichFormat& format)
@@ -104,46 +125,72 @@ quint32 FormatRuns::intern(const RichFormat& format)
 void FormatRuns::reset(int size, const RichFormat& format)
 {
     m_runs.clear();
+    m_gap = 0;
+    m_gapLength = 0;
     m_formats.clear();
     m_index.reset();
     m_size = std::max(size, 0);
-    if (m_size > 0)
+    if (m_size > 0) {
         m_runs.push_back({ 0, intern(format) });
+        m_gap = 1;
+    }
 }
 
 void FormatRuns::append(int length, const RichFormat& format)
 {
     if (length <= 0)
         return;
+    // Starts after the gap follow the size.
+    const int count = runCount();
+    openGap(count, 0);
     // Fragments of one font come in a row while a document is read.
-    if (m_runs.empty() || !sameFont(m_formats[m_runs.back().format], format)) {
+    if (count == 0 || !sameFont(runFormat(count - 1), format)) {
         const quint32 index = intern(format);
-        if (m_runs.empty() || m_runs.back().format != index)
-            m_runs.push_back({ m_size, index });
+        if (count == 0 || entry(count - 1).format != index) {
+            openGap(count, 1);
+            m_runs[size_t(m_gap++)] = { m_size, index };
+            --m_gapLength;
+        }
     }
     m_size += length;
 }
 
 void FormatRuns::replace(int position, int removed, int added, const RichFormat& format)
 {
-    std::vector<Entry> inserted;
-    if (added > 0)
-        inserted.push_back({ 0, intern(format) });
-    splice(position, removed, std::max(added, 0), inserted);
+    const Cut cut { position, removed, added, added > 0 ? intern(format) : 0 };
+    apply(1, 0, [&] { return cut; });
 }
 
 void FormatRuns::replace(int position, int removed, const FormatRuns& inserted)
 {
-    std::vector<Entry> entries;
-    entries.reserve(inserted.m_runs.size());
+    std::vector<Entry> pieces;
+    pieces.reserve(size_t(inserted.runCount()));
     std::vector<qint64> mapped(inserted.m_formats.size(), -1);
-    for (const Entry& e : inserted.m_runs) {
+    for (int i = 0; i < inserted.runCount(); ++i) {
+        const Entry& e = inserted.entry(i);
         qint64& to = mapped[e.format];
         if (to < 0)
             to = intern(inserted.m_formats[e.format]);
-        entries.push_back({ e.start, quint32(to) });
+        pieces.push_back({ inserted.runStart(i), quint32(to) });
     }
-    splice(position, removed, inserted.m_size, entries);
+    const Cut cut { position, removed, inserted.m_size, 0, pieces.data(), int(pieces.size()) };
+    apply(1, pieces.size(), [&] { return cut; });
+}
+
+void FormatRuns::replaceAll(std::span<const RunEdit> edits)
+{
+    // Replace All gives every edit the same font, or a few in turn.
+    const RichFormat* last = nullptr;
+    quint32 lastIndex = 0;
+    size_t i = 0;
+    apply(edits.size(), 0, [&] {
+        const RunEdit& e = edits[i++];
+        if (e.added > 0 && (!last || !sameFont(e.format, *last))) {
+            lastIndex = intern(e.format);
+            last = &e.format;
+        }
+        return Cut { e.position, e.removed, e.added, lastIndex };
+    });
 }
 
 void FormatRuns::setFormat(int position, int length, const RichFormat& format)
@@ -154,53 +201,151 @@ void FormatRuns::setFormat(int position, int length, const RichFormat& format)
         return;
     // Within one run of that format already: the common case of a view
     // reapplying what is there.
-    const auto at = std::upper_bound(
-        m_runs.begin(), m_runs.end(), from, [](int p, const Entry& e) { return p < e.start; });
-    const size_t i = size_t(at - m_runs.begin()) - 1;
-    if (sameFont(m_formats[m_runs[i].format], format) && to <= runEnd(int(i)))
+    const int i = firstAfter(from) - 1;
+    if (sameFont(runFormat(i), format) && to <= runEnd(i))
         return;
     replace(from, to - from, to - from, format);
 }
 
-void FormatRuns::splice(int position, int removed, int added, const std::vector<Entry>& inserted)
+int FormatRuns::firstFrom(int position) const
 {
-    position = std::clamp(position, 0, m_size);
-    removed = std::clamp(removed, 0, m_size - position);
-    const int end = position + removed;
     const auto byStart = [](const Entry& e, int p) { return e.start < p; };
-    // [a, b): the runs that start inside [position, end]; the run before b
-    // goes on after the range unless the range reaches the end.
-    const size_t a
-        = size_t(std::lower_bound(m_runs.begin(), m_runs.end(), position, byStart) - m_runs.begin());
-    const size_t b = size_t(std::upper_bound(m_runs.begin(), m_runs.end(), end, [](int p, const Entry& e) {
-        return p < e.start;
-    }) - m_runs.begin());
-    std::vector<Entry> middle;
-    middle.reserve(inserted.size() + 1);
-    auto push = [&](int start, quint32 format) {
-        const Entry* previous = !middle.empty() ? &middle.back() : a > 0 ? &m_runs[a - 1] : nullptr;
-        if (!previous || previous->format != format)
-            middle.push_back({ start, format });
-    };
-    for (const Entry& e : inserted)
-        push(position + e.start, e.format);
-    if (end < m_size)
-        push(position + added, m_runs[b - 1].format);
-    // The run after the range differs from the one before b, so no seam
-    // after the middle needs merging.
-    const size_t old = b - a;
-    const size_t common = std::min(old, middle.size());
-    std::copy_n(middle.begin(), common, m_runs.begin() + ptrdiff_t(a));
-    if (middle.size() < old)
-        m_runs.erase(m_runs.begin() + ptrdiff_t(a + common), m_runs.begin() + ptrdiff_t(b));
+    const auto gap = m_runs.begin() + m_gap;
+    if (m_gap > 0 && m_runs[size_t(m_gap - 1)].start >= position)
+        return int(std::lower_bound(m_runs.begin(), gap, position, byStart) - m_runs.begin());
+    return m_gap
+        + int(std::lower_bound(gap + m_gapLength, m_runs.end(), position - m_size, byStart) - gap
+            - m_gapLength);
+}
+
+int FormatRuns::firstAfter(int position) const
+{
+    return position == INT_MAX ? runCount() : firstFrom(position + 1);
+}
+
+void FormatRuns::moveGap(int index)
+{
+    // Runs crossing the gap change between absolute and end-relative starts.
+    const int length = m_gapLength;
+    if (index < m_gap) {
+        for (int i = m_gap - 1; i >= index; --i)
+            m_runs[size_t(i + length)] = { m_runs[size_t(i)].start - m_size, m_runs[size_t(i)].format };
+    } else {
+        for (int i = m_gap; i < index; ++i)
+            m_runs[size_t(i)]
+                = { m_runs[size_t(i + length)].start + m_size, m_runs[size_t(i + length)].format };
+    }
+    m_gap = index;
+}
+
+void FormatRuns::openGap(int index, size_t length)
+{
+    // A quarter more than the runs: growing by a factor keeps typing O(1)
+    // amortised.
+    if (size_t(m_gapLength) >= length)
+        moveGap(index);
     else
-        m_runs.insert(m_runs.begin() + ptrdiff_t(b), middle.begin() + ptrdiff_t(common), middle.end());
-    const int delta = added - removed;
-    if (delta != 0)
-        for (size_t i = a + middle.size(); i < m_runs.size(); ++i)
-            m_runs[i].start += delta;
-    m_size += delta;
-    if (m_formats.size() > 2 * m_runs.size() + 16)
+        regap(index, length + size_t(runCount()) / 4 + 16);
+}
+
+void FormatRuns::regap(int index, size_t length)
+{
+    // The runs go straight to their side of the new gap.
+    const int count = runCount();
+    std::vector<Entry> runs(size_t(count) + length);
+    copyRuns(0, index, runs.data(), 0);
+    copyRuns(index, count, runs.data() + ptrdiff_t(size_t(index) + length), -m_size);
+    m_runs = std::move(runs);
+    m_gap = index;
+    m_gapLength = int(length);
+}
+
+void FormatRuns::copyRuns(int from, int to, Entry* out, int offset) const
+{
+    const auto copy = [&](int a, int b, int physical, int add) {
+        const Entry* in = m_runs.data() + (a + physical);
+        if (add == 0)
+            out = std::copy(in, in + (b - a), out);
+        else
+            out = std::transform(in, in + (b - a), out, [add](const Entry& e) {
+                return Entry { e.start + add, e.format };
+            });
+    };
+    if (from < m_gap)
+        copy(from, std::min(to, m_gap), 0, offset);
+    if (to > m_gap)
+        copy(std::max(from, m_gap), to, m_gapLength, offset + m_size);
+}
+
+template <typename NextCut> void FormatRuns::apply(size_t cuts, size_t pieces, NextCut nextCut)
+{
+    if (cuts == 0)
+        return;
+    const int size = m_size;
+    const int count = runCount();
+    int from = 0;
+    // Cut to the text, and to the end of the cut before.
+    const auto take = [&] {
+        Cut c = nextCut();
+        const qint64 end = qint64(c.position) + std::max(c.removed, 0);
+        c.position = std::clamp(c.position, from, size);
+        c.removed = int(std::clamp(end, qint64(c.position), qint64(size)) - c.position);
+        c.added = std::max(c.added, 0);
+        from = c.position + c.removed;
+        return c;
+    };
+    // The runs that start inside the range the cuts span are read from
+    // after the gap while the new ones are written before it. Each cut
+    // writes at most its pieces and one run more than it reads, so a gap of
+    // that many never lets a write overtake a read.
+    Cut c = take();
+    const int a = firstFrom(c.position);
+    openGap(a, pieces + 2 * cuts + 1);
+    const size_t length = size_t(m_gapLength);
+    const auto startOf = [&](int r) { return m_runs[size_t(r) + length].start + size; };
+    const auto formatOf = [&](int r) { return m_runs[size_t(r) + length].format; };
+    int write = a;
+    const auto push = [&](int start, quint32 format) {
+        if (write == 0 || m_runs[size_t(write - 1)].format != format)
+            m_runs[size_t(write++)] = { start, format };
+    };
+    int read = a;
+    quint32 current = a > 0 ? m_runs[size_t(a - 1)].format : 0; // the format at the read point
+    int shift = 0;
+    for (size_t k = 0; k < cuts; ++k) {
+        if (c.pieces) {
+            for (int i = 0; i < c.count; ++i)
+                push(c.position + shift + c.pieces[i].start, c.pieces[i].format);
+        } else if (c.added > 0) {
+            push(c.position + shift, c.format);
+        }
+        shift += c.added - c.removed;
+        const int kept = c.position + c.removed;
+        while (read < count && startOf(read) <= kept)
+            current = formatOf(read++);
+        // What the cut leaves up to the next one; after the last, only its
+        // first run: the gap keeps the rest in place.
+        const bool more = k + 1 < cuts;
+        const Cut after = more ? take() : Cut {};
+        const int next = more ? after.position : std::min(size, kept + 1);
+        if (kept < next) {
+            push(kept + shift, current);
+            while (read < count && startOf(read) < next) {
+                current = formatOf(read++);
+                push(startOf(read - 1) + shift, current);
+            }
+        }
+        c = after;
+    }
+    // The next run unread differs from the one before it, which is the
+    // format the last cut left: no seam after the new runs needs merging.
+    m_gap = write;
+    m_gapLength = int(length) + read - write;
+    m_size = size + shift;
+    // Removing most of a long text leaves its room to spare.
+    if (size_t(m_gapLength) > 2 * size_t(runCount()) + 4096)
+        regap(m_gap, size_t(runCount()) / 4 + 16);
+    if (m_formats.size() > 2 * size_t(runCount()) + 16)
         compact();
 }
 
@@ -208,36 +353,31 @@ void FormatRuns::compact()
 {
     std::vector<qint64> mapped(m_formats.size(), -1);
     std::vector<RichFormat> used;
-    for (Entry& e : m_runs) {
+    const auto remap = [&](Entry& e) {
         qint64& to = mapped[e.format];
         if (to < 0) {
             to = qint64(used.size());
             used.push_back(std::move(m_formats[e.format]));
         }
         e.format = quint32(to);
-    }
+    };
+    std::for_each(m_runs.begin(), m_runs.begin() + m_gap, remap);
+    std::for_each(m_runs.begin() + (m_gap + m_gapLength), m_runs.end(), remap);
     m_formats = std::move(used);
     m_index.reset();
-}
-
-int FormatRuns::runEnd(int index) const
-{
-    return size_t(index) + 1 < m_runs.size() ? m_runs[size_t(index) + 1].start : m_size;
 }
 
 RichFormat FormatRuns::formatAt(int position) const
 {
     if (position < 0 || position >= m_size)
         return {};
-    const auto at = std::upper_bound(
-        m_runs.begin(), m_runs.end(), position, [](int p, const Entry& e) { return p < e.start; });
-    return m_formats[(at - 1)->format];
+    return runFormat(firstAfter(position) - 1);
 }
 
 std::vector<FormatRun> FormatRuns::runs() const
 {
     std::vector<FormatRun> out;
-    out.reserve(m_runs.size());
+    out.reserve(size_t(runCount()));
     for (int i = 0; i < runCount(); ++i)
         out.push_back({ runStart(i), runEnd(i) - runStart(i), runFormat(i) });
     return out;
@@ -266,11 +406,10 @@ void DocumentSnapshot::reserve(int characters)
 
 bool FormatRuns::operator==(const FormatRuns& other) const
 {
-    if (m_size != other.m_size || m_runs.size() != other.m_runs.size())
+    if (m_size != other.m_size || runCount() != other.runCount())
         return false;
-    for (size_t i = 0; i < m_runs.size(); ++i)
-        if (m_runs[i].start != other.m_runs[i].start
-            || !sameFont(m_formats[m_runs[i].format], other.m_formats[other.m_runs[i].format]))
+    for (int i = 0; i < runCount(); ++i)
+        if (runStart(i) != other.runStart(i) || !sameFont(runFormat(i), other.runFormat(i)))
             return false;
     return true;
 }

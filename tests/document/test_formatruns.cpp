@@ -15,6 +15,17 @@ using zarn::FormatRuns;
 using zarn::RichFormat;
 using zarn::ScriptDocument;
 
+namespace zarn {
+
+void PrintTo(const FormatRun& r, std::ostream* os)
+{
+    *os << "{" << r.start << ", " << r.length << ", \"" << r.format.fontName.toStdString() << "\" "
+        << r.format.pointSize << (r.format.bold ? " bold" : "") << (r.format.italic ? " italic" : "")
+        << (r.format.underline ? " underline" : "") << "}";
+}
+
+} // namespace zarn
+
 namespace {
 
 RichFormat font(
@@ -47,10 +58,7 @@ std::vector<FormatRun> runsOf(const std::vector<RichFormat>& chars)
 struct EditCase {
     const char* name;
     std::vector<RichFormat> start; // one format per character
-    int position;
-    int removed;
-    int added;
-    RichFormat format;
+    std::vector<zarn::RunEdit> edits; // positions as before all of them
     std::vector<FormatRun> expected;
 };
 
@@ -63,71 +71,154 @@ const RichFormat A = font("A");
 const RichFormat B = font("B", 12);
 const RichFormat C = font("A", 0, true);
 
+FormatRuns runsFrom(const std::vector<RichFormat>& chars)
+{
+    FormatRuns runs;
+    for (const RichFormat& f : chars)
+        runs.append(1, f);
+    return runs;
+}
+
 class FormatRunsEdit : public ::testing::TestWithParam<EditCase> { };
 
-TEST_P(FormatRunsEdit, GivesMaximalRuns)
+// The batch, and the same edits one by one from the last, as a caller
+// without the batch makes them.
+TEST_P(FormatRunsEdit, GivesMaximalRunsInOneBatchAndOneByOne)
 {
     const EditCase& c = GetParam();
-    FormatRuns runs;
-    for (const RichFormat& f : c.start)
-        runs.append(1, f);
-    runs.replace(c.position, c.removed, c.added, c.format);
-    EXPECT_EQ(runs.runs(), c.expected);
+    FormatRuns batch = runsFrom(c.start);
+    batch.replaceAll(c.edits);
+    EXPECT_EQ(batch.runs(), c.expected);
     const int covered = c.expected.empty() ? 0 : c.expected.back().start + c.expected.back().length;
-    EXPECT_EQ(runs.size(), covered);
+    EXPECT_EQ(batch.size(), covered);
+
+    FormatRuns single = runsFrom(c.start);
+    for (auto it = c.edits.rbegin(); it != c.edits.rend(); ++it)
+        single.replace(it->position, it->removed, it->added, it->format);
+    EXPECT_EQ(single.runs(), c.expected);
+    EXPECT_EQ(single.size(), covered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatRunsEdit,
     ::testing::Values(
         // Typing inside a run of the same font leaves one run.
-        EditCase { "grow", { A, A, A }, 1, 0, 2, A, { { 0, 5, A } } },
-        EditCase { "split", { A, A, A }, 1, 0, 1, B, { { 0, 1, A }, { 1, 1, B }, { 2, 2, A } } },
+        EditCase { "grow", { A, A, A }, { { 1, 0, 2, A } }, { { 0, 5, A } } },
+        EditCase { "split", { A, A, A }, { { 1, 0, 1, B } }, { { 0, 1, A }, { 1, 1, B }, { 2, 2, A } } },
         // Deleting the only character of another font joins its neighbours.
-        EditCase { "join", { A, B, A }, 1, 1, 0, B, { { 0, 2, A } } },
+        EditCase { "join", { A, B, A }, { { 1, 1, 0, B } }, { { 0, 2, A } } },
         // A replacement in the font of the run after it merges with that run.
-        EditCase { "mergeAfter", { A, A, B, B }, 1, 1, 3, B, { { 0, 1, A }, { 1, 5, B } } },
-        EditCase { "atEnd", { A, B }, 2, 0, 2, B, { { 0, 1, A }, { 1, 3, B } } },
-        EditCase { "atStart", { A, B }, 0, 0, 1, C, { { 0, 1, C }, { 1, 1, A }, { 2, 1, B } } },
-        EditCase { "everything", { A, B, C }, 0, 3, 2, C, { { 0, 2, C } } },
-        EditCase { "toEmpty", { A, B, C }, 0, 3, 0, C, {} },
-        EditCase { "intoEmpty", {}, 0, 0, 2, B, { { 0, 2, B } } },
+        EditCase { "mergeAfter", { A, A, B, B }, { { 1, 1, 3, B } }, { { 0, 1, A }, { 1, 5, B } } },
+        EditCase { "atEnd", { A, B }, { { 2, 0, 2, B } }, { { 0, 1, A }, { 1, 3, B } } },
+        EditCase { "atStart", { A, B }, { { 0, 0, 1, C } }, { { 0, 1, C }, { 1, 1, A }, { 2, 1, B } } },
+        EditCase { "everything", { A, B, C }, { { 0, 3, 2, C } }, { { 0, 2, C } } },
+        EditCase { "toEmpty", { A, B, C }, { { 0, 3, 0, C } }, {} },
+        EditCase { "intoEmpty", {}, { { 0, 0, 2, B } }, { { 0, 2, B } } },
         // Ranges are cut to the text.
-        EditCase { "clamped", { A, B }, 1, 9, 1, A, { { 0, 2, A } } },
-        EditCase { "pastEnd", { A }, 5, 0, 1, B, { { 0, 1, A }, { 1, 1, B } } }),
+        EditCase { "clamped", { A, B }, { { 1, 9, 1, A } }, { { 0, 2, A } } },
+        EditCase { "pastEnd", { A }, { { 5, 0, 1, B } }, { { 0, 1, A }, { 1, 1, B } } },
+        EditCase { "noBatch", { A, B }, {}, { { 0, 1, A }, { 1, 1, B } } },
+        // One edit ends where the next begins: no empty run between them.
+        EditCase { "adjacent", { A, A, A, A }, { { 1, 1, 2, B }, { 2, 1, 1, C } },
+            { { 0, 1, A }, { 1, 2, B }, { 3, 1, C }, { 4, 1, A } } },
+        EditCase { "adjacentSameFont", { A, C, C, A }, { { 1, 1, 1, B }, { 2, 1, 3, B } },
+            { { 0, 1, A }, { 1, 4, B }, { 5, 1, A } } },
+        // Removing every run between two of one font joins them once.
+        EditCase { "joinAcross", { A, B, C, B, A }, { { 1, 1, 0, A }, { 2, 1, 0, A }, { 3, 1, 0, A } },
+            { { 0, 2, A } } },
+        EditCase { "firstAndLast", { A, B, B, A }, { { 0, 1, 1, B }, { 4, 0, 2, B } },
+            { { 0, 3, B }, { 3, 1, A }, { 4, 2, B } } },
+        EditCase {
+            "removeAllPieceByPiece", { A, B, C }, { { 0, 1, 0, A }, { 1, 1, 0, A }, { 2, 1, 0, A } }, {} },
+        EditCase { "emptyEdits", { A, B }, { { 0, 0, 0, C }, { 1, 0, 0, C }, { 2, 0, 0, C } },
+            { { 0, 1, A }, { 1, 1, B } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Random edits and reformats against a list of one format per character.
+// An edit that begins inside the one before it loses what they share, as a
+// range is cut to the text.
+TEST(FormatRunsBatch, OverlapIsCutFromTheLaterEdit)
+{
+    FormatRuns runs = runsFrom({ A, A, A, A, A, A });
+    runs.replaceAll(std::vector<zarn::RunEdit> { { -2, 3, 1, B }, { 0, 3, 1, C }, { 3, 0, 1, B } });
+    // As if they were { 0, 1, 1, B }, { 1, 2, 1, C }, { 3, 0, 1, B }.
+    EXPECT_EQ(runs.runs(), (std::vector<FormatRun> { { 0, 1, B }, { 1, 1, C }, { 2, 1, B }, { 3, 3, A } }));
+}
+
+// Replace All putting a word in another font all over one long run writes
+// two runs per edit where it reads one: the runs after it must survive.
+TEST(FormatRunsBatch, ManyInsertionsIntoOneRunKeepTheRunsAfter)
+{
+    FormatRuns original;
+    original.append(1000, A);
+    std::vector<FormatRun> expected;
+    std::vector<zarn::RunEdit> edits;
+    for (int i = 0; i < 300; ++i) {
+        edits.push_back({ 3 * i + 1, 1, 2, B });
+        expected.push_back({ 4 * i, 1, A });
+        expected.push_back({ 4 * i + 1, 2, B });
+        expected.push_back({ 4 * i + 3, 1, A });
+    }
+    for (int i = 0; i < 50; ++i) {
+        original.append(1, i % 2 ? B : C);
+        expected.push_back({ 1300 + i, 1, i % 2 ? B : C });
+    }
+    std::vector<FormatRun> merged;
+    for (const FormatRun& r : expected) {
+        if (!merged.empty() && merged.back().format == r.format)
+            merged.back().length += r.length;
+        else
+            merged.push_back(r);
+    }
+    merged[merged.size() - 51].length += 100; // the rest of the long run
+    // A copy has no room to spare.
+    FormatRuns runs = original;
+    runs.replaceAll(edits);
+    EXPECT_EQ(runs.runs(), merged);
+}
+
+// Random edits, batches and reformats against a list of one format per
+// character; copies taken on the way must not follow later edits.
 TEST(FormatRunsModel, RandomEditsMatchAPerCharacterList)
 {
     const RichFormat palette[] = { A, B, C, font("D", 9.5, false, true, true), {} };
     QRandomGenerator rng(5);
-    FormatRuns runs;
     std::vector<RichFormat> model;
-    for (int step = 0; step < 3000; ++step) {
-        const int size = int(model.size());
-        const int position = int(rng.bounded(size + 1));
-        const int length = int(rng.bounded(std::min(size - position, 12) + 1));
+    for (int i = 0; i < 400; ++i)
+        model.push_back(palette[rng.bounded(5)]);
+    FormatRuns runs = runsFrom(model);
+    int mostRuns = 0;
+    FormatRuns copy;
+    std::vector<FormatRun> copied;
+    auto plainOf = [](RichFormat f) {
+        f.color.reset();
+        return f;
+    };
+    auto randomFont = [&] {
         RichFormat f = palette[rng.bounded(5)];
         if (rng.bounded(4) == 0)
             f.color = zarn::ColorValue(rng.bounded(7)); // never kept
-        const RichFormat plain = [&] {
-            RichFormat p = f;
-            p.color.reset();
-            return p;
-        }();
-        switch (rng.bounded(4)) {
-        case 0: {
-            const int added = int(rng.bounded(6));
+        return f;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int size = int(model.size());
+        // Mostly near the middle, as typing goes, now and then anywhere.
+        const int position = rng.bounded(3) ? std::clamp(size / 2 + int(rng.bounded(21)) - 10, 0, size)
+                                            : int(rng.bounded(size + 1));
+        const int length = int(rng.bounded(std::min(size - position, 12) + 1));
+        const RichFormat f = randomFont();
+        switch (rng.bounded(6)) {
+        case 0:
+        case 1: {
+            const int added = int(rng.bounded(14));
             runs.replace(position, length, added, f);
             model.erase(model.begin() + position, model.begin() + position + length);
-            model.insert(model.begin() + position, size_t(added), plain);
+            model.insert(model.begin() + position, size_t(added), plainOf(f));
             break;
         }
-        case 1:
+        case 2:
             runs.setFormat(position, length, f);
-            std::fill_n(model.begin() + position, length, plain);
+            std::fill_n(model.begin() + position, length, plainOf(f));
             break;
-        case 2: {
+        case 3: {
             // A piece with runs of its own, as a read of Qt's formats gives.
             FormatRuns piece;
             std::vector<RichFormat> chars;
@@ -142,18 +233,51 @@ TEST(FormatRunsModel, RandomEditsMatchAPerCharacterList)
             model.insert(model.begin() + position, chars.begin(), chars.end());
             break;
         }
+        case 4: {
+            // Sorted edits, some touching, in one font or a few.
+            std::vector<zarn::RunEdit> edits;
+            for (int at = int(rng.bounded(4)); at <= size && edits.size() < 40; at += int(rng.bounded(5))) {
+                const int removed = int(rng.bounded(std::min(size - at, 3) + 1));
+                edits.push_back({ at, removed, int(rng.bounded(4)), rng.bounded(3) ? f : randomFont() });
+                at += removed;
+            }
+            runs.replaceAll(edits);
+            for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+                model.erase(model.begin() + it->position, model.begin() + it->position + it->removed);
+                model.insert(model.begin() + it->position, size_t(it->added), plainOf(it->format));
+            }
+            break;
+        }
         default:
-            runs.append(int(rng.bounded(3)), plain);
-            model.resize(size_t(runs.size()), plain);
+            runs.append(int(rng.bounded(3)), plainOf(f));
+            model.resize(size_t(runs.size()), plainOf(f));
             break;
         }
         ASSERT_EQ(runs.size(), int(model.size())) << step;
-        ASSERT_EQ(runs.runs(), runsOf(model)) << step;
+        const std::vector<FormatRun> now = runs.runs();
+        ASSERT_EQ(now, runsOf(model)) << step;
+        ASSERT_EQ(runs.runCount(), int(now.size())) << step;
+        mostRuns = std::max(mostRuns, runs.runCount());
+        if (step % 97 == 0) {
+            ASSERT_EQ(copy.runs(), copied) << step;
+            // Into a used object half the time: the path that keeps buffers.
+            copy = step % 2 ? runs : FormatRuns(runs);
+            copied = now;
+            ASSERT_EQ(copy, runs) << step;
+        }
     }
+    EXPECT_GT(mostRuns, 200) << "too few runs for the gap to have grown";
     for (int p = 0; p < runs.size(); p += 7)
         EXPECT_EQ(runs.formatAt(p), model[size_t(p)]);
     EXPECT_EQ(runs.formatAt(-1), RichFormat {});
     EXPECT_EQ(runs.formatAt(runs.size()), RichFormat {});
+
+    FormatRuns moved = std::move(runs);
+    EXPECT_EQ(moved.runs(), runsOf(model));
+    EXPECT_EQ(runs.size(), 0);
+    EXPECT_EQ(runs.runCount(), 0);
+    runs.replace(0, 0, 2, A); // still usable after the move
+    EXPECT_EQ(runs.runs(), (std::vector<FormatRun> { { 0, 2, A } }));
 }
 
 // Formats no run uses any more are dropped, so endless reformatting with new
@@ -168,6 +292,14 @@ TEST(FormatRunsModel, UnusedFormatsAreDroppedAndEqualityIgnoresTables)
     runs.setFormat(10, 5, A);
     EXPECT_EQ(runs.runCount(), 1);
     EXPECT_LT(runs.memoryBytes(), small + 4096);
+
+    // Nor does the room of runs removed stay taken.
+    FormatRuns many;
+    for (int i = 0; i < 100'000; ++i)
+        many.append(1, i % 2 ? A : B);
+    many.replace(10, many.size() - 20, 1, C);
+    EXPECT_EQ(many.runCount(), 21);
+    EXPECT_LT(many.memoryBytes(), small + 4096);
 
     FormatRuns other;
     other.append(100, A);
