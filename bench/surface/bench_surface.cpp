@@ -358,6 +358,29 @@ void BM_KeyPressManyFontRuns10MB(benchmark::State& state)
 }
 BENCHMARK(BM_KeyPressManyFontRuns10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same rich view, beside a bare widget holding the same text with the same
+// bold runs as Qt character formats: what the fonts cost Qt itself.
+void BM_KeyPressManyFontRunsVsBare10MB(benchmark::State& state)
+{
+    reportInterleaved(state, [&] {
+        const zarn::RichDocument rich = boldCommands(script(10 * kMB));
+        Surface bold;
+        bold.doc.setRichDocument(rich);
+        QPlainTextEdit bare;
+        {
+            QTextCursor c(bare.document());
+            QTextCharFormat strong;
+            strong.setFontWeight(QFont::Bold);
+            c.beginEditBlock();
+            for (const zarn::RichRun& r : rich.runs)
+                c.insertText(rich.text.mid(r.start, r.length), r.format.bold ? strong : QTextCharFormat());
+            c.endEditBlock();
+        }
+        return typeInterleaved(bold.view, &bold.view, bare, &bare);
+    });
+}
+BENCHMARK(BM_KeyPressManyFontRunsVsBare10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The whole window, opened as the program opens a file: each key is recorded
 // in the undo history.
 void BM_KeyPressRecordingUndo10MB(benchmark::State& state)

@@ -75,8 +75,12 @@ void TrackedText::applyBatch(std::span<const TrackedEdit> edits)
         done.push_back({ position, m_text.mid(position, removed), int(it->text.size()) });
         m_colors.replace(position, removed, int(it->text.size()), it->color);
         m_text.replace(position, removed, it->text);
-        m_formats.replace(position, removed, int(it->text.size()), it->font);
     }
+    std::vector<RunEdit> fonts;
+    fonts.reserve(edits.size());
+    for (const TrackedEdit& e : edits)
+        fonts.push_back({ e.position, e.removed, int(e.text.size()), e.font });
+    m_formats.replaceAll(fonts);
     m_map.invalidate();
     // Reported in the order they happened; as positions of the text after
     // the edits before them, each edit's position moves by what the earlier
