@@ -107,7 +107,7 @@ TextEdit minimalEdit(QStringView from, QStringView to)
     while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
         ++suffix;
     const qsizetype removed = from.size() - prefix - suffix;
-    return { int(prefix), from.mid(prefix, removed).toString(), int(to.size() - prefix - suffix) };
+    return { int(prefix), from.mid(prefix, removed).toString(), int(to.size() - prefix - suffix), {}, {} };
 }
 
 } // namespace zarn

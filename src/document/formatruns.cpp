@@ -383,6 +383,20 @@ std::vector<FormatRun> FormatRuns::runs() const
     return out;
 }
 
+std::vector<FormatRun> FormatRuns::runs(int position, int length) const
+{
+    std::vector<FormatRun> out;
+    const int from = std::clamp(position, 0, m_size);
+    const int to = int(std::clamp(qint64(from) + std::max(length, 0), qint64(from), qint64(m_size)));
+    if (to <= from)
+        return out;
+    for (int i = firstAfter(from) - 1; i < runCount() && runStart(i) < to; ++i) {
+        const int start = std::max(runStart(i), from);
+        out.push_back({ start - from, std::min(runEnd(i), to) - start, runFormat(i) });
+    }
+    return out;
+}
+
 size_t FormatRuns::memoryBytes() const
 {
     size_t bytes = m_runs.capacity() * sizeof(Entry) + m_formats.capacity() * sizeof(RichFormat);

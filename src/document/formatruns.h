@@ -80,6 +80,9 @@ public:
     int runEnd(int index) const { return index + 1 < runCount() ? runStart(index + 1) : m_size; }
     const RichFormat& runFormat(int index) const { return m_formats[entry(index).format]; }
     std::vector<FormatRun> runs() const;
+    // The runs over [position, position + length), cut to it, starts
+    // relative to `position`.
+    std::vector<FormatRun> runs(int position, int length) const;
 
     // The bytes it holds besides the object itself, for the memory figure.
     size_t memoryBytes() const;

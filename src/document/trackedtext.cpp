@@ -17,10 +17,24 @@ int breaksIn(QStringView s)
 
 } // namespace
 
-void TrackedText::note(int position, const QString& removed, int added, int addedBreaks)
+TextEdit TrackedText::removal(int position, int removed, int added) const
 {
-    const int r = int(removed.size());
-    const int removedBreaks = breaksIn(removed);
+    TextEdit e { position, m_text.mid(position, removed), added, {}, {} };
+    if (removed > 0) {
+        e.removedColors = m_colors.runs(position, removed);
+        for (LayerRun& r : e.removedColors)
+            r.start -= position;
+        e.removedFonts = m_formats.runs(position, removed);
+    }
+    return e;
+}
+
+void TrackedText::note(TextEdit edit, int addedBreaks)
+{
+    const int position = edit.position;
+    const int added = edit.added;
+    const int r = int(edit.removed.size());
+    const int removedBreaks = breaksIn(edit.removed);
     if (m_edits.empty()) {
         m_span = { position, r, added, removedBreaks, addedBreaks };
     } else {
@@ -35,7 +49,7 @@ void TrackedText::note(int position, const QString& removed, int added, int adde
         m_span.removedBreaks += removedBreaks;
         m_span.addedBreaks += addedBreaks;
     }
-    m_edits.push_back({ position, removed, added });
+    m_edits.push_back(std::move(edit));
 }
 
 void TrackedText::apply(const TrackedEdit& e)
@@ -43,8 +57,8 @@ void TrackedText::apply(const TrackedEdit& e)
     const int position = std::clamp(e.position, 0, m_text.size());
     const int removed = std::clamp(e.removed, 0, m_text.size() - position);
     const int added = int(e.text.size());
-    QString before = m_text.mid(position, removed);
-    const int removedBreaks = breaksIn(before);
+    TextEdit done = removal(position, removed, added);
+    const int removedBreaks = breaksIn(done.removed);
     const int addedBreaks = breaksIn(e.text);
     if (position == 0 && removed > 0)
         m_startColor = m_colors.colorAt(0);
@@ -55,7 +69,7 @@ void TrackedText::apply(const TrackedEdit& e)
     else
         m_formats.replace(position, removed, added, e.font);
     m_map.noteEdit(position, removed, added, removedBreaks, addedBreaks);
-    note(position, before, added, addedBreaks);
+    note(std::move(done), addedBreaks);
     ++m_revision;
 }
 
@@ -72,7 +86,7 @@ void TrackedText::applyBatch(std::span<const TrackedEdit> edits)
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         const int position = std::clamp(it->position, 0, m_text.size());
         const int removed = std::clamp(it->removed, 0, m_text.size() - position);
-        done.push_back({ position, m_text.mid(position, removed), int(it->text.size()) });
+        done.push_back(removal(position, removed, int(it->text.size())));
         m_colors.replace(position, removed, int(it->text.size()), it->color);
         m_text.replace(position, removed, it->text);
     }
@@ -92,7 +106,8 @@ void TrackedText::applyBatch(std::span<const TrackedEdit> edits)
         int addedBreaks = 0;
         for (int p = at; p < at + it->added; ++p)
             addedBreaks += m_text.at(p) == kParagraph;
-        note(at, it->removed, it->added, addedBreaks);
+        it->position = at;
+        note(std::move(*it), addedBreaks);
     }
     ++m_revision;
 }
@@ -100,7 +115,7 @@ void TrackedText::applyBatch(std::span<const TrackedEdit> edits)
 void TrackedText::assign(
     QString raw, ColorLayer colors, FormatRuns fonts, std::optional<ColorValue> startColor)
 {
-    QString before = m_text.toString();
+    TextEdit before = removal(0, m_text.size(), int(raw.size()));
     m_text.assign(raw);
     const int size = m_text.size();
     raw = QString();
@@ -115,7 +130,7 @@ void TrackedText::assign(
     int addedBreaks = 0;
     for (QStringView piece : { m_text.front(), m_text.back() })
         addedBreaks += breaksIn(piece);
-    note(0, before, size, addedBreaks);
+    note(std::move(before), addedBreaks);
     ++m_revision;
 }
 

@@ -79,7 +79,9 @@ public:
     EditList takeEdits(RawSpan* span = nullptr);
 
 private:
-    void note(int position, const QString& removed, int added, int addedBreaks);
+    // [position, position + removed) as an edit will take it away.
+    TextEdit removal(int position, int removed, int added) const;
+    void note(TextEdit edit, int addedBreaks);
 
     OffsetMap& m_map;
     GapBuffer m_text;

@@ -63,7 +63,7 @@ TEST(TrackedText, EditsAndBatchesFollowAPlainModel)
     Model m;
     QRandomGenerator rng(11);
     for (int step = 0; step < 600; ++step) {
-        const QString before = m.text;
+        const Model was = m;
         if (rng.bounded(3)) {
             const TrackedEdit e = randomEdit(rng, 0, int(m.text.size()));
             t.apply(e);
@@ -86,9 +86,22 @@ TEST(TrackedText, EditsAndBatchesFollowAPlainModel)
         const EditList edits = t.takeEdits(&span);
         QString undone = m.text;
         revertEdits(undone, edits);
-        ASSERT_EQ(undone, before) << "step " << step;
+        ASSERT_EQ(undone, was.text) << "step " << step;
+        // Each edit keeps what it removed: colours and fonts as well.
+        Model back = m;
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+            TrackedEdit e { it->position, it->added, it->removed, {}, {}, {} };
+            back.apply(e);
+            for (const LayerRun& r : it->removedColors)
+                std::fill_n(back.colors.begin() + it->position + r.start, r.length, r.color);
+            for (const FormatRun& r : it->removedFonts)
+                std::fill_n(back.bold.begin() + it->position + r.start, r.length, r.format.bold);
+        }
+        ASSERT_EQ(back.colors, was.colors) << "step " << step;
+        ASSERT_EQ(back.bold, was.bold) << "step " << step;
         if (edits.empty())
             continue;
+        const QString& before = was.text;
         ASSERT_EQ(before.size() - span.removed, m.text.size() - span.added) << "step " << step;
         ASSERT_EQ(QStringView(before).left(span.position), QStringView(m.text).left(span.position));
         ASSERT_EQ(QStringView(before).mid(span.position + span.removed),
