@@ -404,6 +404,21 @@ TEST_F(MainWindowTest, CloseWritesTheSettingsFile)
     EXPECT_EQ(again->recentFiles().at(0), QStringLiteral("/tmp/a&b.txt"));
 }
 
+// An entry no path can be is dropped as it is read, so the File menu never
+// has to lay out a caption of megabytes.
+TEST_F(MainWindowTest, RecentEntryLongerThanAPathIsDropped)
+{
+    const QByteArray longest = "/" + QByteArray(4095, 'p');
+    dir.write(QStringLiteral("Zarn_Edit.ini"),
+        "RecentFileName=/kept.txt\r\nRecentFileName=/" + QByteArray(10 << 20, 'x')
+            + "\r\nRecentFileName=" + longest + "\r\nRecentFileName=" + longest + "q\r\n");
+    auto w = start();
+    EXPECT_EQ(w->recentFiles().at(0), QString::fromLatin1(longest));
+    EXPECT_EQ(w->recentFiles().at(1), QStringLiteral("/kept.txt"));
+    EXPECT_TRUE(w->recentFiles().at(2).isEmpty());
+    EXPECT_FALSE(action(*w, "mnuRecentFiles2")->isVisible());
+}
+
 TEST_F(MainWindowTest, WindowPlaceSurvivesSaveLoadSave)
 {
     const auto lines = [](const QByteArray& ini) {
