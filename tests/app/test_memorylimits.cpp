@@ -16,6 +16,14 @@
 using namespace zarn;
 using zarntest::ProgramDir;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // Runs in a child under an address-space ceiling; the exit code tells.
@@ -44,7 +52,7 @@ namespace {
 
 TEST(MemoryLimits, ManyShortLinesUnderAnAddressSpaceCeilingAreRefused)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZARN_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any ceiling allows";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
