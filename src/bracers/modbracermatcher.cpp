@@ -1,6 +1,7 @@
 #include "modbracermatcher.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zarn::bracers {
 
@@ -81,11 +82,23 @@ void countBracer(const Bracer& b, CheckResult& result)
         ++result.round;
 }
 
-// Unmatched closers, ascending: a closer met while none of its openers is open.
-// Also counts every bracer and leaves in `open` the openers still open at the end.
-std::vector<int> scanForward(const char16_t* s, qsizetype n, CheckResult& result, qsizetype open[2])
+// One bit a character, set for each unmatched bracer: far smaller than a
+// list when a script is bracers alone.
+struct Marks {
+    std::vector<quint64> words;
+    qsizetype count = 0;
+
+    void mark(qsizetype i)
+    {
+        words[size_t(i >> 6)] |= quint64(1) << (i & 63);
+        ++count;
+    }
+};
+
+// Marks the closers met while none of their openers is open. Also counts
+// every bracer and leaves in `open` the openers still open at the end.
+void scanForward(const char16_t* s, qsizetype n, CheckResult& result, qsizetype open[2], Marks& marks)
 {
-    std::vector<int> closers;
     for (qsizetype i = 0; i < n; ++i) {
         const Bracer b = classify(s[i]);
         if (b.side == Side::None)
@@ -97,16 +110,14 @@ std::vector<int> scanForward(const char16_t* s, qsizetype n, CheckResult& result
         else if (depth > 0)
             --depth;
         else
-            closers.push_back(int(i));
+            marks.mark(i);
     }
-    return closers;
 }
 
-// Unmatched openers, ascending: the mirror of scanForward from the end, which
+// Marks the unmatched openers: the mirror of scanForward from the end, which
 // may stop once `open` (the number of each pair left open) have been found.
-std::vector<int> scanBackward(const char16_t* s, qsizetype n, qsizetype open[2])
+void scanBackward(const char16_t* s, qsizetype n, qsizetype open[2], Marks& marks)
 {
-    std::vector<int> openers;
     qsizetype closed[2] = { 0, 0 };
     for (qsizetype i = n - 1; i >= 0 && (open[0] > 0 || open[1] > 0); --i) {
         const Bracer b = classify(s[i]);
@@ -118,12 +129,36 @@ std::vector<int> scanBackward(const char16_t* s, qsizetype n, qsizetype open[2])
         else if (depth > 0)
             --depth;
         else {
-            openers.push_back(int(i));
+            marks.mark(i);
             --open[int(b.pair)];
         }
     }
-    std::reverse(openers.begin(), openers.end());
-    return openers;
+}
+
+Marks markUnmatched(QStringView selected, CheckResult& result)
+{
+    const char16_t* s = selected.utf16();
+    const qsizetype n = selected.size();
+    Marks marks;
+    marks.words.resize(size_t((n + 63) / 64));
+    qsizetype open[2] = { 0, 0 };
+    scanForward(s, n, result, open, marks);
+    scanBackward(s, n, open, marks);
+    return marks;
+}
+
+// Whole empty words at a time: a script has few unmatched bracers.
+template <typename Visit> bool visitMarks(const Marks& marks, Visit&& visit)
+{
+    qsizetype left = marks.count;
+    for (size_t w = 0; left > 0 && w < marks.words.size(); ++w) {
+        for (quint64 bits = marks.words[w]; bits != 0; bits &= bits - 1) {
+            --left;
+            if (!visit(int(w * 64 + size_t(std::countr_zero(bits)))))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -168,14 +203,20 @@ std::optional<int> FindNextBracer(QStringView text, int caret, int direction)
 CheckResult checkBracers(QStringView selected)
 {
     CheckResult result;
-    const char16_t* s = selected.utf16();
-    const qsizetype n = selected.size();
-    qsizetype open[2] = { 0, 0 };
-    const std::vector<int> closers = scanForward(s, n, result, open);
-    const std::vector<int> openers = scanBackward(s, n, open);
-    result.unmatched.resize(closers.size() + openers.size());
-    std::merge(closers.begin(), closers.end(), openers.begin(), openers.end(), result.unmatched.begin());
+    const Marks marks = markUnmatched(selected, result);
+    result.unmatched.reserve(size_t(marks.count));
+    visitMarks(marks, [&result](int i0) {
+        result.unmatched.push_back(i0);
+        return true;
+    });
     return result;
+}
+
+bool checkBracersEach(QStringView selected, const std::function<bool(int i0)>& unmatched, CheckResult* counts)
+{
+    *counts = {};
+    const Marks marks = markUnmatched(selected, *counts);
+    return visitMarks(marks, unmatched);
 }
 
 bool walkReports(const CheckResult& result, const std::function<bool(int i0)>& report)

@@ -45,6 +45,12 @@ struct CheckResult {
 
 // Linear in the length of the selection.
 CheckResult checkBracers(QStringView selected);
+// checkBracers without the list, for a selection that may be bracers alone:
+// each unmatched bracer goes to `unmatched` in document order, and `counts`
+// gets the counts with an empty list. A bit a character beside the text.
+// False when `unmatched` answered false, which ends the walk.
+bool checkBracersEach(
+    QStringView selected, const std::function<bool(int i0)>& unmatched, CheckResult* counts);
 
 // Offers each unmatched bracer of `result` to `report` in order; stops and
 // returns false when `report` answers false (Cancel).

@@ -27,26 +27,40 @@ QStringList countLines(const bracers::CheckResult& r)
     return lines.mid(lines.size() - 3);
 }
 
-// Printed in pieces: a script of bracers alone reports every character.
-bool printReport(
-    const QString& name, const QString& text, const bracers::CheckResult& result, bool prefixCounts)
+// Printed in pieces as the check finds them: a script of bracers alone
+// reports every character, and a list of them would outweigh the text.
+std::optional<ExitStatus> printReport(const QString& name, const QString& text, bool prefixCounts)
 {
     QString report;
     PlaceFinder finder(text);
-    for (int offset : result.unmatched) {
-        const BracerPlace p = finder.at(offset);
-        report
-            += QStringLiteral("%1:%2:%3: unmatched '%4'\n").arg(name).arg(p.line).arg(p.column).arg(p.bracer);
-        if (report.size() >= kReportPiece) {
-            if (!printOutOrReport(report))
-                return false;
+    bool printed = true;
+    bool found = false;
+    bracers::CheckResult result;
+    const bool walked = bracers::checkBracersEach(
+        text,
+        [&](int offset) {
+            found = true;
+            const BracerPlace p = finder.at(offset);
+            report += QStringLiteral("%1:%2:%3: unmatched '%4'\n")
+                          .arg(name)
+                          .arg(p.line)
+                          .arg(p.column)
+                          .arg(p.bracer);
+            if (report.size() < kReportPiece)
+                return true;
+            printed = printOutOrReport(report);
             report.clear();
-        }
-    }
+            return printed;
+        },
+        &result);
+    if (!walked || !printed)
+        return std::nullopt;
     const QString prefix = prefixCounts ? name + QStringLiteral(": ") : QString();
     for (const QString& line : countLines(result))
         report += prefix + line + u'\n';
-    return printOutOrReport(report);
+    if (!printOutOrReport(report))
+        return std::nullopt;
+    return found ? ExitStatus::Findings : ExitStatus::Ok;
 }
 
 // Nullopt when standard output failed: the other files would fail too.
@@ -60,10 +74,7 @@ std::optional<ExitStatus> checkOne(const QString& file, bool skipNotes, bool pre
     }
     if (skipNotes)
         blankNoteBracers(*text);
-    const bracers::CheckResult result = bracers::checkBracers(*text);
-    if (!printReport(displayName(file), *text, result, prefixCounts))
-        return std::nullopt;
-    return result.unmatched.empty() ? ExitStatus::Ok : ExitStatus::Findings;
+    return printReport(displayName(file), *text, prefixCounts);
 }
 
 } // namespace

@@ -93,6 +93,13 @@ bool writeCompiled(const QString& out, const QString& compiled, QString* error)
     return output.finish(error);
 }
 
+QString outputOf(const QString& file, const CompileRequest& request)
+{
+    if (!request.out.isEmpty())
+        return request.out;
+    return file == u"-" ? file : file + compiler::kOutputSuffix;
+}
+
 ExitStatus compileOne(const QString& file, const CompileRequest& request)
 {
     QString error;
@@ -102,11 +109,7 @@ ExitStatus compileOne(const QString& file, const CompileRequest& request)
         return ExitStatus::Error;
     }
     warn(file, result.diagnostics);
-    QString out = request.out;
-    if (out.isEmpty())
-        out = file == u"-" ? file : file + compiler::kOutputSuffix;
-    if (refusesOverwrite(out, file, request.settings))
-        return ExitStatus::Error;
+    const QString out = outputOf(file, request);
     if (!writeCompiled(out, result.text, &error)) {
         reportError(out, error);
         return ExitStatus::Error;
@@ -159,6 +162,13 @@ ExitStatus runCompile(const QStringList& args)
     request.strict = cl->has(kStrict);
     request.settings = cl->value(kSettings);
     if (!readOptions(*cl, &request.options))
+        return ExitStatus::Error;
+    // All before the first write: a.txt's output may be the next FILE, as in
+    // "zarn compile *" run a second time.
+    QStringList outputs;
+    for (const QString& file : files)
+        outputs << outputOf(file, request);
+    if (refusesOverwrite(outputs, files, request.settings))
         return ExitStatus::Error;
     ExitStatus status = ExitStatus::Ok;
     for (const QString& file : files)

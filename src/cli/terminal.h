@@ -35,9 +35,14 @@ bool writeOutput(const QString& out, const QByteArray& bytes, QString* error);
 // True, and reported, when writing OUT would replace `input` (a FILE,
 // standard input included) or the settings file read.
 bool refusesOverwrite(const QString& out, const QString& input, const QString& settings);
+// The same for many FILEs, checked before anything is written: `outputs[i]`
+// is what `inputs[i]` writes, and no output may replace any input. Names
+// match by canonical path or by device and inode.
+bool refusesOverwrite(const QStringList& outputs, const QStringList& inputs, const QString& settings);
 
-// A command's result written as it is made: to standard output, or to a
-// file replaced only once all of it is written, and left alone on failure.
+// A command's result written as it is made: to standard output, to a
+// character device or a pipe as it comes, or to a regular file replaced
+// only once all of it is written, and left alone on failure.
 class Output {
 public:
     explicit Output(const QString& out);
@@ -49,6 +54,7 @@ public:
 private:
     QString m_out;
     std::unique_ptr<filestore::AtomicWriter> m_file;
+    int m_stream = -1; // a device or a pipe opened by name
 };
 
 // False when standard output did not take the text.

@@ -7,8 +7,10 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -197,6 +199,20 @@ bool hasRoomFor(int fd, qint64 end)
     const qint64 needed = (end + block - 1) / block * block - qint64(st.st_blocks) * 512;
     const qint64 free = qint64(::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail) * block;
     return needed <= 0 || needed <= free;
+}
+
+// Past the file-size limit (ulimit -f) the kernel would kill the process
+// mid-write, leaving a cut file in place or a temporary beside it; ignored,
+// the write fails with EFBIG and is undone like a full disk. A handler the
+// program set itself is left alone.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction old { };
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
 // The temporary file gets the old file's mode and owner before it replaces
@@ -399,6 +415,7 @@ AtomicWriter::~AtomicWriter() = default;
 bool AtomicWriter::open(QString* error)
 {
     m_target.reset();
+    ignoreFileSizeSignal();
     if (m_path.isEmpty())
         return fail(error, QStringLiteral("no file name"));
     QString target;

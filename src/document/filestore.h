@@ -32,6 +32,10 @@ bool readDescriptor(int fd, QByteArray* out, QString* error);
 // denied", "is a directory", "no space left on device".
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error);
 
+// The first write makes the process ignore SIGXFSZ, so a write past the
+// file-size limit fails ("file too large") and is undone instead of killing
+// the program halfway.
+//
 // writeFileAtomically for output made piece by piece: nothing replaces the
 // old file before commit() succeeds, and a failure at any point, or dropping
 // the writer uncommitted, leaves the old file as it was.

@@ -2,6 +2,7 @@
 
 #include "document/charformat.h"
 #include "document/filestore.h"
+#include "document/memorybudget.h"
 #include "document/rtfcodec.h"
 #include "document/textmatch.h"
 
@@ -1002,6 +1003,8 @@ FileResult ScriptDocument::loadFile(const QString& path, const std::optional<Pla
     QString error;
     if (!filestore::readFile(path, &bytes, &error))
         return { false, error };
+    if (QString refused = memorybudget::refusal(memorybudget::sizeOfFile(bytes)); !refused.isEmpty())
+        return { false, refused };
     QTextCharFormat f;
     if (look && !look->fontName.isEmpty())
         f.setFontFamilies(QStringList { look->fontName });

@@ -181,10 +181,22 @@ void dlgReplace::btnReplaceAll_Click()
 {
     if (!haveSearch())
         return;
-    const std::vector<search::Replacement> plan = search::replaceAllPlan(m_host.document().text(),
-        m_txtFindString->text(), m_txtReplaceString->text(), m_chkCase->isChecked());
+    const QString text = m_host.document().text();
+    const QString what = m_txtFindString->text();
+    const QString with = m_txtReplaceString->text();
+    const std::vector<search::Replacement> plan
+        = search::replaceAllPlan(text, what, with, m_chkCase->isChecked());
     if (plan.empty())
         return;
+    // Refused before the first replacement: halfway, it would leave the
+    // document neither as it was nor as asked.
+    const QString refused = search::replaceAllRefusal(
+        search::replaceAllResult(text, qsizetype(plan.size()), what, with), memorybudget::currentLimits());
+    if (!refused.isEmpty()) {
+        MsgBox(
+            QStringLiteral("Unable to replace all\r\n\r\n") + refused, MsgStyle::Ok, QStringLiteral("eep!"));
+        return;
+    }
     std::vector<Replacement> edits;
     edits.reserve(plan.size());
     for (const search::Replacement& r : plan)

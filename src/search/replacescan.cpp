@@ -1,5 +1,6 @@
 #include "search/replacescan.h"
 
+#include "document/filestore.h"
 #include "document/textmatch.h"
 
 #include <algorithm>
@@ -29,6 +30,31 @@ int replaceAllCaret(const std::vector<Replacement>& plan)
     const Replacement& last = plan.back();
     // Every earlier replacement shifted it; its own growth is in `shift` too.
     return int(last.start + last.length + shift);
+}
+
+namespace {
+
+// A break is CR LF, or a lone CR or LF typed into the boxes.
+qint64 breaksIn(QStringView s)
+{
+    return std::max(s.count(u'\n'), s.count(u'\r'));
+}
+
+} // namespace
+
+memorybudget::TextSize replaceAllResult(
+    QStringView text, qsizetype matches, QStringView what, QStringView with)
+{
+    const qint64 n = matches;
+    return { text.size() + n * (with.size() - what.size()),
+        breaksIn(text) + 1 + n * (breaksIn(with) - breaksIn(what)) };
+}
+
+QString replaceAllRefusal(const memorybudget::TextSize& result, const memorybudget::Limits& limits)
+{
+    if (result.chars > filestore::kMaxFileSize)
+        return QStringLiteral("not enough memory");
+    return memorybudget::refusal(result, limits);
 }
 
 qsizetype nextWindow(QStringView text, QStringView what, qsizetype from, bool caseInsensitive)

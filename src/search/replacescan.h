@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/memorybudget.h"
+
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -22,6 +24,15 @@ std::vector<Replacement> replaceAllPlan(
 // The offset just after the last inserted text once `plan` is applied; -1
 // for an empty plan.
 int replaceAllCaret(const std::vector<Replacement>& plan);
+
+// The text's size once `matches` windows of `what` become `with`: worked
+// out before any is replaced, since the result may not fit.
+memorybudget::TextSize replaceAllResult(
+    QStringView text, qsizetype matches, QStringView what, QStringView with);
+
+// "not enough memory" when that result is over the editor's 1 GiB or does
+// not fit in `limits`; else empty.
+QString replaceAllRefusal(const memorybudget::TextSize& result, const memorybudget::Limits& limits);
 
 // The first window at or after `from` holding `what`, or -1.
 qsizetype nextWindow(QStringView text, QStringView what, qsizetype from, bool caseInsensitive);

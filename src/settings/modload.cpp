@@ -43,6 +43,9 @@ constexpr char16_t kFontFaceKey[] = u"FontFace";
 constexpr char16_t kFontSizeKey[] = u"FontSize";
 constexpr char16_t kCommandCharacterKey[] = u"CommandCharacter";
 constexpr char16_t kRecentFileKey[] = u"RecentFileName";
+// No file name reaches the file system past PATH_MAX; a longer entry would
+// only make the File menu slow to lay out its caption.
+constexpr qsizetype kLongestPath = 4096;
 
 // The shipped resources/Zarn_Edit.ini holds exactly these values; a test
 // keeps the two equal. A light scheme: dark text on white.
@@ -97,7 +100,8 @@ void applyLine(QStringView line, SettingsTarget& target)
     } else if (key == QStringView(kCommandCharacterKey)) {
         target.setCommandCharacter(value.toString());
     } else if (key == QStringView(kRecentFileKey)) {
-        if (!value.isEmpty())
+        // A character is at least one byte in UTF-8: the short test first.
+        if (!value.isEmpty() && value.size() <= kLongestPath && value.toUtf8().size() <= kLongestPath)
             target.fncRecentFiles(value.toString());
     }
 }

@@ -23,7 +23,8 @@ public:
     // Applies every recognised "key=value" line in file order, so a later
     // line wins. Lines end at CR or CR LF; a lone LF ends no line. Keys are
     // whole and case-sensitive, nothing is trimmed. A value that cannot be
-    // converted, an empty FontFace and an empty RecentFileName are skipped.
+    // converted, an empty FontFace and an empty RecentFileName are skipped,
+    // as is a RecentFileName longer than a path can be (4,096 bytes).
     // Bytes are UTF-8 when valid, otherwise Windows-1252.
     static void LoadSettings(const QByteArray& fileBytes, SettingsTarget& target);
 

@@ -404,6 +404,21 @@ TEST_F(MainWindowTest, CloseWritesTheSettingsFile)
     EXPECT_EQ(again->recentFiles().at(0), QStringLiteral("/tmp/a&b.txt"));
 }
 
+// An entry no path can be is dropped as it is read, so the File menu never
+// has to lay out a caption of megabytes.
+TEST_F(MainWindowTest, RecentEntryLongerThanAPathIsDropped)
+{
+    const QByteArray longest = "/" + QByteArray(4095, 'p');
+    dir.write(QStringLiteral("Zarn_Edit.ini"),
+        "RecentFileName=/kept.txt\r\nRecentFileName=/" + QByteArray(10 << 20, 'x')
+            + "\r\nRecentFileName=" + longest + "\r\nRecentFileName=" + longest + "q\r\n");
+    auto w = start();
+    EXPECT_EQ(w->recentFiles().at(0), QString::fromLatin1(longest));
+    EXPECT_EQ(w->recentFiles().at(1), QStringLiteral("/kept.txt"));
+    EXPECT_TRUE(w->recentFiles().at(2).isEmpty());
+    EXPECT_FALSE(action(*w, "mnuRecentFiles2")->isVisible());
+}
+
 TEST_F(MainWindowTest, WindowPlaceSurvivesSaveLoadSave)
 {
     const auto lines = [](const QByteArray& ini) {
@@ -508,6 +523,50 @@ TEST_F(MainWindowTest, HelpAndInfoShowsTheHelpFileOrTheNotice)
     EXPECT_TRUE(w->popUp().txtMain()->toPlainText().startsWith(QStringLiteral(
         "This should have opened up a file in your 'help' directory called 'Zarn_Edit_HELP.txt'.")));
     EXPECT_FALSE(w->popUp().txtMain()->toPlainText().contains(QLatin1Char('\n')));
+}
+
+// A help file of one line of megabytes: the viewer keeps its first 65,536
+// characters and says what it left out, and the lines after it stay whole.
+TEST_F(MainWindowTest, HelpWithAnEndlessLineShowsItCut)
+{
+    dir.write(QStringLiteral("Help/Zarn_Edit_HELP.txt"), QByteArray(10 << 20, 'h') + "\r\nlast line");
+    auto w = start();
+    w->mnuHelp_Click();
+    const QString shown = w->popUp().txtMain()->toPlainText();
+    const QString note = QStringLiteral(" [\u2026 the rest of this line, %L1 characters, was left out]")
+                             .arg((10 << 20) - 65536);
+    EXPECT_EQ(shown, QString(65536, u'h') + note + QStringLiteral("\nlast line"));
+}
+
+TEST(LongLinesCut, KeepsTheHeadOfEachLongLineAndMovesTheCaret)
+{
+    const QString note = QStringLiteral(" [\u2026 the rest of this line, 4 characters, was left out]");
+    const QString head(65536, u'a');
+    const QString line = head + QStringLiteral("bbbb");
+    const struct {
+        const char* name;
+        QString text;
+        int caret;
+        QString shown;
+        int caretShown;
+    } cases[] = {
+        { "short lines stay", QStringLiteral("ab\ncd"), 4, QStringLiteral("ab\ncd"), 4 },
+        { "at the limit stays", head, 10, head, 10 },
+        { "caret in the kept head", line + u'\n' + u'z', 5, head + note + u'\n' + u'z', 5 },
+        { "caret in what was left out", line, 65538, head + note, 65536 },
+        { "caret after the cut", line + QStringLiteral("\nzz"), 65542, head + note + QStringLiteral("\nzz"),
+            int(65536 + note.size() + 2) },
+        { "two cut lines", line + u'\n' + line + QStringLiteral("\nz"), 2 * 65541 + 1,
+            head + note + u'\n' + head + note + QStringLiteral("\nz"), int(2 * (65537 + note.size()) + 1) },
+        { "a pair is never split", QString(65535, u'a') + QStringLiteral("\U0001F600bb"), 0,
+            QString(65535, u'a') + note, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int caret = c.caret;
+        EXPECT_EQ(withLongLinesCut(c.text, &caret), c.shown);
+        EXPECT_EQ(caret, c.caretShown);
+    }
 }
 
 // ---- menus and toolbar --------------------------------------------------------

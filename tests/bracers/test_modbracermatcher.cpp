@@ -285,6 +285,19 @@ TEST(CheckBracers, AgreesWithTheLiteralSearchOnGeneratedSelections)
             SCOPED_TRACE(s.toStdString());
             const Transcript expected = transcribe(s, true);
             ASSERT_EQ(checkBracers(s), expected.result);
+            CheckResult each;
+            std::vector<int> visited;
+            EXPECT_TRUE(checkBracersEach(
+                s,
+                [&visited](int i0) {
+                    visited.push_back(i0);
+                    return true;
+                },
+                &each));
+            EXPECT_EQ(visited, expected.result.unmatched);
+            EXPECT_EQ(each.curly, expected.result.curly);
+            EXPECT_EQ(each.round, expected.result.round);
+            EXPECT_TRUE(each.unmatched.empty());
             const LiteralRun literal = runLiteral(s, true);
             EXPECT_TRUE(literal.finished);
             EXPECT_EQ(literal.result, expected.result);
@@ -325,7 +338,7 @@ TEST(CheckBracers, CancelEndsTheReports)
     for (const StopCase& c : kStopCases) {
         SCOPED_TRACE(QString::fromUtf16(c.selected).toStdString());
         const bool finishes = c.answerCancelAt >= int(c.reported.size());
-        std::vector<int> fast, literal;
+        std::vector<int> fast, each, literal;
         const auto answer = [&c](std::vector<int>& seen) {
             return [&c, &seen](int i0) {
                 seen.push_back(i0);
@@ -333,8 +346,11 @@ TEST(CheckBracers, CancelEndsTheReports)
             };
         };
         EXPECT_EQ(walkReports(checkBracers(QStringView(c.selected)), answer(fast)), finishes);
+        CheckResult counts;
+        EXPECT_EQ(checkBracersEach(QStringView(c.selected), answer(each), &counts), finishes);
         EXPECT_EQ(checkBracersLiteral(QStringView(c.selected), {}, answer(literal), nullptr), finishes);
         EXPECT_EQ(fast, c.reported);
+        EXPECT_EQ(each, c.reported);
         EXPECT_EQ(literal, c.reported);
     }
 }

@@ -264,6 +264,67 @@ TEST(ZarnOutput, RefusesToReplaceAnInput)
     EXPECT_EQ(filesIn(dir.path()).size(), 4);
 }
 
+// One FILE's output may be another FILE: every output is checked against
+// every input before the first is written, so none is replaced unread.
+TEST(ZarnOutput, ManyFilesRefuseAnOutputThatIsAnotherInput)
+{
+    const QByteArray script = fixtureBytes(QStringLiteral("clean.txt"));
+    const QByteArray older = "/echo {compiled earlier}\r\n\r\n";
+    const struct {
+        const char* name;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        { "a.txt then its output", { "compile", "a.txt", "a.txt.zarne" },
+            "zarn: a.txt.zarne: output of a.txt would replace this input file; nothing was written\n" },
+        { "its output first", { "compile", "b.txt", "a.txt.zarne", "a.txt" },
+            "zarn: a.txt.zarne: output of a.txt would replace this input file; nothing was written\n" },
+        { "by another name", { "compile", "./a.txt", "sub/../a.txt.zarne" },
+            "zarn: ./a.txt.zarne: output of ./a.txt would replace this input file; nothing was written\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        dir.write(QStringLiteral("a.txt"), script);
+        dir.write(QStringLiteral("b.txt"), script);
+        const QString compiled = dir.write(QStringLiteral("a.txt.zarne"), older);
+        const ZarnRun run = runZarn(c.args, {}, dir.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(text(run.err), c.message);
+        EXPECT_EQ(TempDir::read(compiled), older);
+        EXPECT_EQ(filesIn(dir.path()), (QStringList { "a.txt", "a.txt.zarne", "b.txt", "sub" }));
+    }
+}
+
+// A device or a pipe takes the output as it comes; no temporary file is
+// renamed over it.
+TEST(ZarnOutput, DevicesAndPipesTakeTheOutputDirectly)
+{
+    TempDir dir;
+    const QString script = dir.write(QStringLiteral("s.txt"), fixtureBytes(QStringLiteral("clean.txt")));
+    const ZarnRun expected = runZarn({ "compile", script, "-o", "-" });
+    ASSERT_EQ(expected.exitCode, 0);
+    ASSERT_FALSE(expected.out.isEmpty());
+    const QList<QStringList> toNull = {
+        { "compile", script, "-o", "/dev/null" },
+        { "colorize", script, "-o", "/dev/null" },
+        { "colorize", script, "--rtf", "-o", "/dev/null" },
+    };
+    for (const QStringList& args : toNull) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const ZarnRun run = runZarn(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(text(run.err), QString());
+    }
+    // The captured standard output is a pipe.
+    const ZarnRun piped = runZarn({ "compile", script, "-o", "/dev/stdout" });
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(text(piped.err), QString());
+    EXPECT_EQ(piped.out, expected.out);
+    EXPECT_EQ(filesIn(dir.path()), QStringList { "s.txt" });
+}
+
 TEST(ZarnOutput, FailedWriteToStandardOutputIsAnError)
 {
     const QByteArray clean = native(fixture(QStringLiteral("clean.txt")));

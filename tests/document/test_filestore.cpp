@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zarn;
@@ -415,6 +416,49 @@ TEST_F(FileStore, FolderThatTakesNoNewFileIsWrittenInPlace)
     EXPECT_FALSE(filestore::writeFileAtomically(dir.file("fresh.txt"), "x", &error));
     EXPECT_EQ(error, "permission denied");
     EXPECT_EQ(entries(dir.path()), QStringList { "doc.txt" });
+}
+
+// Saving past the file-size limit, in a child that has the limit: the
+// child lives to report it, and the old file is whole.
+TEST_F(FileStore, FileSizeLimitLeavesOldFileWhole)
+{
+    const QByteArray old = "old content";
+    const QByteArray data(64 * 1024, 'n');
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        TempDir d;
+        const QString path = d.write("doc.txt", old);
+        ImmutableGuard guard(inPlace ? d.path() : QString());
+        if (inPlace && !guard.ok())
+            GTEST_SKIP() << "cannot set the immutable flag here (needs root on a file system that has it)";
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            const rlimit limit { 4096, 4096 };
+            QString error;
+            const bool saved = ::setrlimit(RLIMIT_FSIZE, &limit) == 0
+                && filestore::writeFileAtomically(path, data, &error);
+            const QByteArray said = error.toUtf8();
+            ::write(fds[1], said.constData(), size_t(said.size()));
+            ::_exit(saved ? 1 : 0);
+        }
+        ::close(fds[1]);
+        QByteArray said;
+        char buf[256];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            said.append(buf, n);
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save went through";
+        EXPECT_EQ(said, "file too large");
+        EXPECT_EQ(read(path), old);
+        EXPECT_EQ(entries(d.path()), QStringList { "doc.txt" });
+    }
 }
 
 TEST_F(FileStore, FullDiskLeavesOldFileWhole)

@@ -45,8 +45,9 @@ public:
             EXPECT_EQ(host->length, offerLength);
             EXPECT_EQ(style, MsgStyle::YesNoCancel);
         }
-        EXPECT_EQ(title,
-            prompt.startsWith(QLatin1String("Hard")) ? QStringLiteral("eep!") : QStringLiteral("Replace"));
+        const bool refusal
+            = prompt.startsWith(QLatin1String("Hard")) || prompt.endsWith(QLatin1String("not enough memory"));
+        EXPECT_EQ(title, refusal ? QStringLiteral("eep!") : QStringLiteral("Replace"));
         return ScriptedPrompter::message(prompt, style, title);
     }
     SearchFake* host = nullptr;
@@ -319,6 +320,49 @@ TEST_F(ReplaceDialog, ReplaceAll)
         EXPECT_TRUE(prompts().isEmpty());
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A result past the editor's limit is refused before anything is replaced.
+TEST_F(ReplaceDialog, ReplaceAllThatWouldNotFitIsRefused)
+{
+    const QString script = QStringLiteral("/echo {here we are};\r\n").repeated(40000); // about 1 MB
+    dlgReplace* d = open(script, 3);
+    d->txtFindString()->setText(QStringLiteral("e"));
+    d->txtReplaceString()->setText(QString(30000, u'x'));
+    d->btnReplaceAll()->click();
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts()[0], QStringLiteral("Unable to replace all\r\n\r\nnot enough memory"));
+    EXPECT_EQ(host.doc.text(), script);
+    EXPECT_EQ(host.changedMarks, 0);
+    EXPECT_EQ(host.start, 3);
+}
+
+TEST(ReplaceAllResult, IsWorkedOutBeforeAnyReplacement)
+{
+    using memorybudget::Limits;
+    using memorybudget::TextSize;
+    const TextSize small = search::replaceAllResult(u"a\r\nb a", 2, u"a", u"x\r\ny");
+    EXPECT_EQ(small.chars, 6 + 2 * 3);
+    EXPECT_EQ(small.lines, 2 + 2);
+    const TextSize shrunk = search::replaceAllResult(u"one\r\ntwo\r\n", 2, u"\r\n", u"");
+    EXPECT_EQ(shrunk.chars, 6);
+    EXPECT_EQ(shrunk.lines, 1);
+    const Limits plenty { qint64(1) << 40, std::nullopt, std::nullopt, std::nullopt };
+    const Limits tight { qint64(64) << 20, std::nullopt, std::nullopt, std::nullopt };
+    const struct {
+        const char* name;
+        TextSize result;
+        Limits limits;
+        bool refused;
+    } cases[] = {
+        { "fits", { 1 << 20, 1000 }, plenty, false },
+        { "over 1 GiB however much memory", { (qint64(1) << 30) + 1, 1 }, plenty, true },
+        { "over the memory left", { 20 << 20, 1000 }, tight, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search::replaceAllRefusal(c.result, c.limits).isEmpty(), !c.refused);
     }
 }
 
