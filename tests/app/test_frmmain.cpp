@@ -848,6 +848,22 @@ TEST_F(MainWindowTest, StatusPanelsFollowTheToggles)
 
 // Asking the display server for the lock indicators is a round trip; it is
 // done only when they may have changed.
+// Panel 6 follows the caret: paragraph lines, columns from 1 with a tab as
+// one; the five panels before it keep their places.
+TEST_F(MainWindowTest, TheLastPanelShowsTheCaretsLineAndColumn)
+{
+    auto w = start();
+    StatusBar& bar = w->statusBarPanels();
+    ASSERT_EQ(bar.panelCount(), 6);
+    EXPECT_EQ(bar.panelText(5), QStringLiteral("NUM"));
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
+    w->document().setText(QStringLiteral("ab\r\n\tcd"));
+    w->editor().setSelStart(6);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 3"));
+    QTest::keyClick(&w->editor(), Qt::Key_End);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 4"));
+}
+
 TEST_F(MainWindowTest, LockIndicatorsAreAskedForOnlyWhenTheyMayHaveChanged)
 {
     auto w = start();
