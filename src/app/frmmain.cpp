@@ -544,6 +544,31 @@ void frmMain::setFindNextEnabled(bool on)
     m_menus->items().mnuFindPrevious->setEnabled(on);
 }
 
+std::optional<ColorValue> frmMain::selColor() const
+{
+    return rtfMain->selColor();
+}
+
+void frmMain::setSelColor(ColorValue color)
+{
+    rtfMain->setSelColor(color);
+}
+
+void frmMain::setSelText(const QString& text)
+{
+    rtfMain->setSelText(text);
+}
+
+void frmMain::typeNow(const QString& keys)
+{
+    rtfMain->typeNow(keys);
+}
+
+void frmMain::typeQueued(const QString& keys)
+{
+    rtfMain->typeQueued(keys);
+}
+
 void frmMain::InsertString(const QString& s, int c)
 {
     zarn::InsertString(static_cast<TypingHost&>(*this), s, c);

@@ -155,7 +155,11 @@ private:
     bool compileAddNotes() const override;
     bool compileLineFeeds() const override;
     // TypingHost
-    RichSurface& surface() override { return *rtfMain; }
+    std::optional<ColorValue> selColor() const override;
+    void setSelColor(ColorValue color) override;
+    void setSelText(const QString& text) override;
+    void typeNow(const QString& keys) override;
+    void typeQueued(const QString& keys) override;
     bool autoComplete() const override;
     void setInNotation(bool on) override { sInNotation = on; }
     void setRecordUndo(bool on) override { m_file->setRecordUndo(on); }
@@ -163,7 +167,8 @@ private:
     void redo() override { m_file->redo(editorLook()); }
     void editCommand(int index) override { mnuCutCopyPaste_Click(index); }
     void newDocument() override { mnuNew_Click(); }
-    // EditHost (and surface(), commonDialog())
+    // EditHost (and commonDialog())
+    RichSurface& surface() override { return *rtfMain; }
     bool keepsFormatting() const override { return m_file->keepsFormatting(); }
     int bookmark() const override { return nBookmark; }
     void setBookmark(int offset) override { nBookmark = offset; }
