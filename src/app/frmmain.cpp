@@ -11,6 +11,7 @@
 #include "document/filestore.h"
 #include "document/plaintextcodec.h"
 #include "document/scriptdocument.h"
+#include "edit/editcommands.h"
 #include "finder/frmcmdsyntaxchecker.h"
 #include "platform/prompter.h"
 #include "platform/richsurface.h"
@@ -49,6 +50,11 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The order in which the other windows close before this one.
+const char* const kToolWindowOrder[]
+    = { "frmColorPicker", "frmToolsAnsiProcs", "frmToolsCmdProcPicker", "frmToolsAscChar", "dlgSetTabs",
+          "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker" };
+
 // Menu captions show "&" literally.
 QString escapeAmpersands(QString s)
 {
@@ -60,23 +66,37 @@ QString escapeAmpersands(QString s)
 frmMain::frmMain(const StartupOptions& options, QWidget* parent)
     : QMainWindow(parent)
     , m_document(std::make_unique<ScriptDocument>())
+    , m_file(std::make_unique<OpenFile>(*m_document, options.fileWatch))
     , m_settings(std::make_unique<modLoad>())
 {
     setObjectName(QStringLiteral("frmMain"));
     m_settingsTarget = std::make_unique<Settings>(*this);
     buildLayout();
     installCommands();
-    m_watch = new FileWatch(options.fileWatch, this);
-    m_watch->setAskGate([this] { return canAskNow(); });
-    connect(m_watch, &FileWatch::changedOnDisk, this, &frmMain::askReload);
-    connect(m_watch, &FileWatch::removedFromDisk, this, &frmMain::tellRemoved);
-    connect(m_document.get(), &ScriptDocument::UserEdited, m_watch, &FileWatch::noteTyping);
+    connect(m_file.get(), &OpenFile::captionChanged, this, &frmMain::setCaption);
+    FileWatch& watch = m_file->fileWatch();
+    watch.setAskGate([this] { return canAskNow(); });
+    connect(&watch, &FileWatch::changedOnDisk, this, &frmMain::askReload);
+    connect(&watch, &FileWatch::removedFromDisk, this, &frmMain::tellRemoved);
     Form_Load(options);
 }
 
 frmMain::~frmMain()
 {
+    // The tool windows are our children, deleted only after this window's
+    // hosts are gone, and they call back into them as they close.
+    closeToolWindows();
+    for (const QPointer<QWidget>& w : std::as_const(m_toolWindows))
+        delete w.data();
+    delete m_popUp.data();
     delete rtfMain;
+}
+
+void frmMain::closeToolWindows()
+{
+    for (const char* name : kToolWindowOrder)
+        if (QWidget* w = m_toolWindows.value(QString::fromLatin1(name)))
+            w->close();
 }
 
 // ---- construction -------------------------------------------------------
@@ -107,13 +127,6 @@ void frmMain::buildLayout()
     resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
     m_menus = new MenuCommands(*this, *m_toolBar);
 
-    connect(m_document.get(), &ScriptDocument::Change, this, &frmMain::onTextChange);
-    // The Change before it found the document unchanged the first time; after
-    // that, the Change has told the recovery copies already.
-    connect(m_document.get(), &ScriptDocument::UserEdited, this, [this] {
-        if (!std::exchange(sDocumentChanged, true))
-            noteUnsaved();
-    });
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
             m_menus->items().mnuAutoCompleteBracers->trigger();
@@ -173,7 +186,9 @@ void frmMain::installCommands()
     r.registerCommand(QStringLiteral("mnuLineNumbers"),
         [this] { rtfMain->setLineNumbers(m_menus->items().mnuLineNumbers->isChecked()); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
-    installEditCommands();
+    installEditCommands(r, static_cast<EditHost&>(*this));
+    r.registerCommand(QStringLiteral("mnuUndo"), [this] { undo(); });
+    r.registerCommand(QStringLiteral("mnuRedo"), [this] { redo(); });
     installTabCommands(r, static_cast<TabsHost&>(*this));
     installFindCommands(r, static_cast<SearchHost&>(*this));
     installReplaceCommands(r, static_cast<SearchHost&>(*this));
@@ -192,8 +207,6 @@ void frmMain::installCommands()
 void frmMain::Form_Load(const StartupOptions& options)
 {
     setCaption(QStringLiteral("Zarn Edit - v1.1.5"));
-    sActiveFileName.clear();
-    sDocumentChanged = false;
     sInNotation = false;
     nTabWidth = 3;
     sMainPath = QDir::cleanPath(options.programDir);
@@ -217,9 +230,7 @@ void frmMain::Form_Load(const StartupOptions& options)
     updateTogglePanels();
     updateLockPanels();
     updateCaretPanel();
-    vUndoRing.clear();
-    bRecordUndo = true;
-    m_loaded = true;
+    m_file->startHistory();
 }
 
 void frmMain::checkHelpFile()
@@ -271,52 +282,31 @@ void frmMain::loadCommandLine(const QStringList& arguments)
 
 // ---- document -----------------------------------------------------------
 
-bool frmMain::isRichTextName(const QString& name)
+PlainLook frmMain::editorLook() const
 {
-    return name.endsWith(QLatin1String(".rtf"));
+    return PlainLook { sFontName, double(nFontSize), nColorArray[0] };
 }
 
 // Loads `path` as the document; on failure says why and leaves the document
 // as it was.
 bool frmMain::loadDocument(const QString& path)
 {
-    // A plain-text document takes the editor font and the regular colour,
-    // by its name whatever its content.
-    std::optional<PlainLook> look;
-    if (!isRichTextName(QFileInfo(path).fileName()))
-        look = PlainLook { sFontName, double(nFontSize), nColorArray[0] };
-    const FileResult r = m_document->loadFile(path, look);
-    if (!r.ok) {
+    const FileResult r = m_file->open(path, editorLook());
+    if (!r.ok)
         MsgBox(failureMessage(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
-        return false;
-    }
-    setCaption(QStringLiteral("Zarn Edit - ") + path);
-    sActiveFileName = path;
-    sDocumentChanged = false;
-    discardRecovery();
-    m_watch->watch(path, FileIdentity::of(path));
-    return true;
+    return r.ok;
 }
 
-bool frmMain::saveDocument(const QString& path, const QString& title)
+bool frmMain::saveDocument(const QString& path)
 {
     if (!mayOverwrite(path))
         return false;
-    const SaveType type = isRichTextName(title) ? SaveType::Rich : SaveType::Plain;
-    const FileResult r = m_document->saveFile(path, type);
-    if (!r.ok) {
+    const FileResult r = m_file->save(path);
+    if (!r.ok)
         MsgBox(failureMessage(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
-        return false;
-    }
-    // The work is safe: no copy is needed.
-    discardRecovery();
-    if (m_watch->path() == path)
-        m_watch->recordOwnSave(FileIdentity::of(path));
-    else
-        m_watch->watch(path, FileIdentity::of(path));
-    return true;
+    return r.ok;
 }
 
 // ---- files changed by other programs --------------------------------------
@@ -333,7 +323,7 @@ void frmMain::askReload(const QString& path)
     QString prompt = QStringLiteral("The file") + kCrLf + path + kCrLf
         + QStringLiteral("has been changed by another program. Reload it?");
     MsgStyle style = MsgStyle::YesNo;
-    if (sDocumentChanged) {
+    if (m_file->changed()) {
         prompt += kCrLf + kCrLf + QStringLiteral("Your unsaved changes would be lost.");
         style = MsgStyle::YesNoDefaultNo;
     }
@@ -342,122 +332,14 @@ void frmMain::askReload(const QString& path)
         markChanged();
         return;
     }
-    // Reloaded as Open loads, so one undo takes it back: the text as it is
-    // must be in the history for that, which right after the start it is not.
-    const QString raw = m_document->rawText();
-    if (vUndoRing.entry(1, raw) != raw)
-        vUndoRing.record({});
     const int caret = rtfMain->selStart();
-    if (loadDocument(path))
-        rtfMain->setSelStart(std::min(caret, m_document->length()));
-}
-
-// ---- copies of unsaved work ---------------------------------------------------
-
-void frmMain::startRecovery(const StartupOptions& options)
-{
-    if (!options.recovery)
+    const FileResult r = m_file->reload(editorLook());
+    if (!r.ok) {
+        MsgBox(failureMessage(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
+            QStringLiteral("eep!"));
         return;
-    const QString folder
-        = options.recoveryFolder.isEmpty() ? RecoveryStore::defaultFolder() : options.recoveryFolder;
-    m_recovery = std::make_unique<RecoveryKeeper>(
-        [this](DocumentSnapshot spare) -> std::optional<RecoveryJob> {
-            if (!sDocumentChanged)
-                return std::nullopt;
-            return RecoveryJob { m_document->recoverySnapshot(std::move(spare)), sActiveFileName };
-        },
-        folder);
-    m_recovery->setIntervals(options.recoveryPause, options.recoveryLongest);
-    // Once a run; editing goes on without copies.
-    connect(m_recovery.get(), &RecoveryKeeper::failed, this, [](const QString& where, const QString& reason) {
-        MsgBox(failureMessage(QStringLiteral("Unable to keep a copy of the unsaved work in"), where, reason),
-            MsgStyle::Ok, QStringLiteral("eep!"));
-    });
-    m_offerPending = true;
-}
-
-void frmMain::noteUnsaved()
-{
-    if (m_recovery && sDocumentChanged)
-        m_recovery->documentEdited(m_document->length());
-}
-
-void frmMain::discardRecovery()
-{
-    if (m_recovery)
-        m_recovery->discard();
-}
-
-QString frmMain::documentName(const RecoveryOffer& offer)
-{
-    return offer.fileName.isEmpty() ? QStringLiteral("an unnamed document") : offer.fileName;
-}
-
-// Once the window is up: each copy no running editor holds, newest first.
-void frmMain::offerRecovery()
-{
-    m_offerPending = false;
-    RecoveryStore& store = m_recovery->store();
-    bool recovered = false;
-    for (const RecoveryOffer& offer : store.offerable()) {
-        const QString name = documentName(offer);
-        // One document at a time: the rest wait for a later start.
-        if (recovered) {
-            store.release(offer);
-            continue;
-        }
-        if (offer.damaged()) {
-            reportUnreadable(offer, name);
-            continue;
-        }
-        const MsgAnswer a
-            = MsgBox(QStringLiteral("Zarn Edit was not closed properly. Recover the unsaved work in") + kCrLf
-                    + name + kCrLf + QStringLiteral("saved at ")
-                    + offer.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                    + QLatin1Char('?') + (offer.lockFailed ? kCrLf + kCrLf + offer.lockNote() : QString()),
-                MsgStyle::YesNoCancel);
-        if (a == MsgAnswer::Yes)
-            recovered = recoverFrom(offer);
-        else if (a == MsgAnswer::No)
-            store.remove(offer);
-        else
-            store.release(offer);
     }
-    if (!recovered)
-        loadCommandLine(m_deferredArguments);
-    m_deferredArguments.clear();
-}
-
-bool frmMain::recoverFrom(const RecoveryOffer& offer)
-{
-    RecoveryStore& store = m_recovery->store();
-    const std::optional<RecoveryCopy> copy = store.open(offer);
-    if (!copy) {
-        reportUnreadable(offer, documentName(offer));
-        return false;
-    }
-    m_document->restoreRecovered(copy->document, copy->plainFormat, copy->defaults);
-    sActiveFileName = copy->fileName;
-    setCaption(sActiveFileName.isEmpty() ? QStringLiteral("Zarn Edit")
-                                         : QStringLiteral("Zarn Edit - ") + sActiveFileName);
-    // Changes by others from now on are still seen.
-    if (sActiveFileName.isEmpty())
-        m_watch->stop();
-    else
-        m_watch->watch(sActiveFileName, FileIdentity::of(sActiveFileName));
-    select(copy->caret, 0);
-    sDocumentChanged = true;
-    // The copy is this run's now, kept until a fresh one is written.
-    store.adopt(offer);
-    return true;
-}
-
-void frmMain::reportUnreadable(const RecoveryOffer& offer, const QString& name)
-{
-    const QString kept = m_recovery->store().setAside(offer);
-    MsgBox(QStringLiteral("The unsaved work in") + kCrLf + name + kCrLf
-            + QStringLiteral("could not be read. It is kept in") + kCrLf + kept + QLatin1Char('.'),
-        MsgStyle::Ok, QStringLiteral("eep!"));
+    rtfMain->setSelStart(std::min(caret, m_document->length()));
 }
 
 void frmMain::tellRemoved(const QString& path)
@@ -469,7 +351,7 @@ void frmMain::tellRemoved(const QString& path)
 
 bool frmMain::mayOverwrite(const QString& path)
 {
-    if (!m_watch->differsFromRecorded(path))
+    if (!m_file->fileWatch().differsFromRecorded(path))
         return true;
     return MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf
                    + QStringLiteral("has been changed by another program since it was opened. Overwrite it?"),
@@ -477,9 +359,40 @@ bool frmMain::mayOverwrite(const QString& path)
         == MsgAnswer::Yes;
 }
 
+// ---- copies of unsaved work ---------------------------------------------------
+
+void frmMain::startRecovery(const StartupOptions& options)
+{
+    if (!options.recovery)
+        return;
+    const QString folder
+        = options.recoveryFolder.isEmpty() ? RecoveryStore::defaultFolder() : options.recoveryFolder;
+    RecoveryKeeper& keeper = m_file->startRecovery(folder, options.recoveryPause, options.recoveryLongest);
+    // Once a run; editing goes on without copies.
+    connect(&keeper, &RecoveryKeeper::failed, this, [](const QString& where, const QString& reason) {
+        MsgBox(failureMessage(QStringLiteral("Unable to keep a copy of the unsaved work in"), where, reason),
+            MsgStyle::Ok, QStringLiteral("eep!"));
+    });
+    m_offerPending = true;
+}
+
+// Once the window is up; recovered work stays in front of the command
+// line's file.
+void frmMain::offerRecovery()
+{
+    m_offerPending = false;
+    if (const std::optional<int> caret = m_file->offerRecovery())
+        select(*caret, 0);
+    else
+        loadCommandLine(m_deferredArguments);
+    m_deferredArguments.clear();
+}
+
+// ---- document commands ----------------------------------------------------------
+
 bool frmMain::askUnsavedWork()
 {
-    if (!sDocumentChanged)
+    if (!m_file->changed())
         return true;
     const MsgAnswer a = MsgBox(
         QStringLiteral("You have unsaved work.") + kCrLf + kCrLf + QStringLiteral("Do you want to Save?"),
@@ -495,12 +408,7 @@ void frmMain::mnuNew_Click()
 {
     if (!askUnsavedWork())
         return;
-    m_document->newDocument();
-    discardRecovery();
-    m_watch->stop();
-    setCaption(QStringLiteral("Zarn Edit"));
-    sDocumentChanged = false;
-    sActiveFileName.clear();
+    m_file->startNew();
 }
 
 void frmMain::mnuOpen_Click()
@@ -517,14 +425,13 @@ void frmMain::mnuOpen_Click()
 
 void frmMain::mnuSaveIt_Click()
 {
-    if (sActiveFileName.isEmpty()) {
+    const QString path = m_file->name();
+    if (path.isEmpty()) {
         mnuSaveAs_Click();
         return;
     }
-    if (!saveDocument(sActiveFileName, QFileInfo(sActiveFileName).fileName()))
-        return;
-    sDocumentChanged = false;
-    fncRecentFiles(sActiveFileName);
+    if (saveDocument(path))
+        fncRecentFiles(path);
 }
 
 bool frmMain::mnuSaveAs_Click()
@@ -533,11 +440,8 @@ bool frmMain::mnuSaveAs_Click()
     if (!m_dialog.ShowSave() || m_dialog.FileTitle.isEmpty())
         return false;
     const QString path = m_dialog.FileName;
-    if (!saveDocument(path, m_dialog.FileTitle))
+    if (!saveDocument(path))
         return false;
-    setCaption(QStringLiteral("Zarn Edit - ") + path);
-    sDocumentChanged = false;
-    sActiveFileName = path;
     fncRecentFiles(path);
     return true;
 }
@@ -640,72 +544,61 @@ void frmMain::setFindNextEnabled(bool on)
     m_menus->items().mnuFindPrevious->setEnabled(on);
 }
 
+std::optional<ColorValue> frmMain::selColor() const
+{
+    return rtfMain->selColor();
+}
+
+void frmMain::setSelColor(ColorValue color)
+{
+    rtfMain->setSelColor(color);
+}
+
+void frmMain::setSelText(const QString& text)
+{
+    rtfMain->setSelText(text);
+}
+
+void frmMain::typeNow(const QString& keys)
+{
+    rtfMain->typeNow(keys);
+}
+
+void frmMain::typeQueued(const QString& keys)
+{
+    rtfMain->typeQueued(keys);
+}
+
 void frmMain::InsertString(const QString& s, int c)
 {
     zarn::InsertString(static_cast<TypingHost&>(*this), s, c);
 }
 
-void frmMain::undo()
+// ---- edit commands ------------------------------------------------------------
+
+void frmMain::mnuCutCopyPaste_Click(int index)
 {
-    bRecordUndo = false;
-    const QString raw = m_document->rawText();
-    for (int k = 2; k <= UndoRing::kEntries; ++k) {
-        const QString entry = vUndoRing.entry(k, raw);
-        if (entry.isEmpty())
-            continue;
-        // Only the difference goes back, as one edit: the text around it
-        // keeps its colours and fonts.
-        const TextEdit e = minimalEdit(raw, entry);
-        if (!e.removed.isEmpty() || e.added > 0) {
-            restoreText(e.position, int(e.removed.size()), entry.mid(e.position, e.added));
-            m_redo.push({ e.position, e.added, e.removed });
-        }
-        vUndoRing.shiftUp();
-        return;
-    }
+    zarn::mnuCutCopyPaste_Click(static_cast<EditHost&>(*this), index);
 }
 
-void frmMain::redo()
+void frmMain::mnuFont_Click()
 {
-    const std::optional<RedoStack::Step> step = m_redo.pop();
-    if (!step)
-        return;
-    // The history moves on as for a recorded change; recording stays off.
-    bRecordUndo = true;
-    restoreText(step->position, step->length, step->text);
-    bRecordUndo = false;
+    zarn::mnuFont_Click(static_cast<EditHost&>(*this));
 }
 
-void frmMain::restoreText(int position, int length, QString text)
+void frmMain::mnuSetBookMark_Click()
 {
-    const int from = m_document->toOffset(position);
-    const int to = m_document->toOffset(position + length);
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    // What comes back is regular text.
-    QTextCharFormat font;
-    font.setFontFamilies(QStringList { sFontName });
-    if (nFontSize > 0)
-        font.setFontPointSize(nFontSize);
-    m_document->setNextEditColor(nColorArray[0]);
-    // The text changes: closing now must ask, and a copy of it is due.
-    sDocumentChanged = true;
-    m_restoring = true;
-    m_document->replace(from, to - from, text, &font);
-    m_restoring = false;
+    zarn::mnuSetBookMark_Click(static_cast<EditHost&>(*this));
 }
 
-void frmMain::onTextChange()
+void frmMain::mnuGoToBookmark_Click()
 {
-    if (!m_loaded)
-        return;
-    // Redo applies to the text as the undos left it, and to nothing else.
-    if (!m_restoring)
-        m_redo.clear();
-    noteUnsaved();
-    if (bRecordUndo)
-        vUndoRing.record(m_document->lastEdits());
-    else
-        vUndoRing.track(m_document->lastEdits());
+    zarn::mnuGoToBookmark_Click(static_cast<EditHost&>(*this));
+}
+
+void frmMain::mnuGoToLine_Click()
+{
+    zarn::mnuGoToLine_Click(static_cast<EditHost&>(*this));
 }
 
 // ---- colours ------------------------------------------------------------
@@ -882,7 +775,7 @@ void frmMain::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         updateLockPanels();
         // Watchers miss some changes: look again whenever the user comes back.
-        m_watch->check();
+        m_file->fileWatch().check();
     }
 }
 
@@ -956,12 +849,7 @@ bool frmMain::QueryUnload()
     if (!askUnsavedWork())
         return false;
     SaveSettings();
-    static const char* const order[]
-        = { "frmColorPicker", "frmToolsAnsiProcs", "frmToolsCmdProcPicker", "frmToolsAscChar", "dlgSetTabs",
-              "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker" };
-    for (const char* name : order)
-        if (QWidget* w = m_toolWindows.value(QString::fromLatin1(name)))
-            w->close();
+    closeToolWindows();
     return true;
 }
 
@@ -970,7 +858,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (m_closing || QueryUnload()) {
         m_closing = true;
         // A clean close: what was not saved was given up.
-        discardRecovery();
+        m_file->discardRecovery();
         e->accept();
     } else {
         e->ignore();

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/filewatch.h"
+#include "app/openfile.h"
 #include "app/recentfiles.h"
-#include "app/recoverystore.h"
-#include "app/redostack.h"
-#include "app/undoring.h"
 #include "bracers/bracerhost.h"
 #include "colorizer/colorizerhost.h"
 #include "compiler/compilerhost.h"
 #include "document/colorvalue.h"
+#include "edit/edithost.h"
 #include "finder/finderhost.h"
 #include "platform/commondialog.h"
 #include "search/searchhost.h"
@@ -54,14 +53,16 @@ struct StartupOptions {
     std::chrono::milliseconds recoveryLongest { 30000 };
 };
 
-// The main window: owns the document, the shared state every command
-// reaches through its host, the menus and the wiring. What the commands do
-// lives in their own folders.
+// The main window: owns the document, its view, the shared state every
+// command reaches through its host, the menus and the wiring. The open
+// file's state lives in OpenFile; what the commands do lives in their own
+// folders.
 class frmMain : public QMainWindow,
                 private ColorizerHost,
                 private BracerHost,
                 private CompilerHost,
                 private TypingHost,
+                private EditHost,
                 private TabsHost,
                 private SearchHost,
                 private PickerHost,
@@ -72,8 +73,8 @@ public:
     ~frmMain() override;
 
     // Read-only views of the state, for the other windows and tests.
-    bool documentChanged() const { return sDocumentChanged; }
-    QString activeFileName() const override { return sActiveFileName; }
+    bool documentChanged() const { return m_file->changed(); }
+    QString activeFileName() const override { return m_file->name(); }
     QString mainPath() const { return sMainPath; }
     QString helpDirPath() const override { return sHelpDirPath; }
     QString fontName() const { return sFontName; }
@@ -81,8 +82,8 @@ public:
     QString commandCharacter() const override { return sCommandCharacter; }
     int tabWidth() const override { return nTabWidth; }
     ColorValue colorSlot(int k) const override;
-    const UndoRing& undoRing() const { return vUndoRing; }
-    const RedoStack& redoStack() const { return m_redo; }
+    const UndoRing& undoRing() const { return m_file->undoRing(); }
+    const RedoStack& redoStack() const { return m_file->redoStack(); }
     const RecentFiles& recentFiles() const { return m_recent; }
 
     ScriptDocument& document() override { return *m_document; }
@@ -90,20 +91,17 @@ public:
     RichSurface& editor() const { return *rtfMain; }
     StatusBar& statusBarPanels() const { return *m_status; }
     MenuCommands& menus() const { return *m_menus; }
-    FileWatch& fileWatch() const { return *m_watch; }
-    RecoveryKeeper* recovery() const { return m_recovery.get(); } // null when off
-    CommonDialog& commonDialog() { return m_dialog; }
+    OpenFile& openFile() const { return *m_file; }
+    FileWatch& fileWatch() const { return m_file->fileWatch(); }
+    RecoveryKeeper* recovery() const { return m_file->recovery(); } // null when off
+    CommonDialog& commonDialog() override { return m_dialog; }
     frmPopUp& popUp();
 
     // The working colours' only writer.
     void SetColorArray(int n, ColorValue value) override;
     void fncRecentFiles(const QString& path);
     void ColorizeIt(int nStart, int nLength);
-    void markChanged() override
-    {
-        sDocumentChanged = true;
-        noteUnsaved();
-    }
+    void markChanged() override { m_file->setChanged(true); }
     bool inNotation() const override { return sInNotation; }
     // Inserts `s` at the caret in the colour of slot `c`, for the tool
     // windows.
@@ -124,7 +122,7 @@ public:
     void mnuGoToLine_Click();
     // The unsaved-work question; true when the caller may go on.
     bool askUnsavedWork();
-    static bool isRichTextName(const QString& name);
+    static bool isRichTextName(const QString& name) { return OpenFile::isRichTextName(name); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -157,15 +155,23 @@ private:
     bool compileAddNotes() const override;
     bool compileLineFeeds() const override;
     // TypingHost
-    RichSurface& surface() override { return *rtfMain; }
+    std::optional<ColorValue> selColor() const override;
+    void setSelColor(ColorValue color) override;
+    void setSelText(const QString& text) override;
+    void typeNow(const QString& keys) override;
+    void typeQueued(const QString& keys) override;
     bool autoComplete() const override;
     void setInNotation(bool on) override { sInNotation = on; }
-    void setRecordUndo(bool on) override { bRecordUndo = on; }
-    void undo() override;
-    void redo() override;
-    void restoreText(int position, int length, QString text);
+    void setRecordUndo(bool on) override { m_file->setRecordUndo(on); }
+    void undo() override { m_file->undo(editorLook()); }
+    void redo() override { m_file->redo(editorLook()); }
     void editCommand(int index) override { mnuCutCopyPaste_Click(index); }
     void newDocument() override { mnuNew_Click(); }
+    // EditHost (and commonDialog())
+    RichSurface& surface() override { return *rtfMain; }
+    bool keepsFormatting() const override { return m_file->keepsFormatting(); }
+    int bookmark() const override { return nBookmark; }
+    void setBookmark(int offset) override { nBookmark = offset; }
     // TabsHost
     void fncSetTabs(int n) override { nTabWidth = std::clamp(n, 0, 255); }
     void setCommandCharacter(const QString& c) override { sCommandCharacter = c; }
@@ -184,20 +190,19 @@ private:
     void Form_Load(const StartupOptions& options);
     void buildLayout();
     void installCommands();
-    void installEditCommands();
     void showPopUpMenu(const QPoint& globalPos);
     void updateCaretPanel();
-    void markFormatted();
-    void toggleAttribute(std::optional<bool> (RichSurface::*get)() const, void (RichSurface::*set)(bool));
     void layoutClient();
     void checkHelpFile();
     void loadSettingsFile();
     void loadCommandLine(const QStringList& arguments);
+    // The editor font and the regular colour: what a plain-text file and
+    // the text an undo puts back take.
+    PlainLook editorLook() const;
     bool loadDocument(const QString& path);
-    bool saveDocument(const QString& path, const QString& title);
+    bool saveDocument(const QString& path);
     bool QueryUnload();
     void SaveSettings();
-    void onTextChange();
     void updateRecentMenu();
     void updateTogglePanels();
     void updateLockPanels();
@@ -214,16 +219,10 @@ private:
     bool mayOverwrite(const QString& path);
     // Copies of unsaved work.
     void startRecovery(const StartupOptions& options);
-    void noteUnsaved();
-    void discardRecovery();
     void offerRecovery();
-    bool recoverFrom(const RecoveryOffer& offer);
-    void reportUnreadable(const RecoveryOffer& offer, const QString& name);
-    static QString documentName(const RecoveryOffer& offer);
+    // Closes the tool windows and the viewer in their fixed order.
+    void closeToolWindows();
 
-    // Document state.
-    bool sDocumentChanged = false;
-    QString sActiveFileName;
     QString sMainPath;
     QString sHelpDirPath;
     QString m_settingsFile;
@@ -233,21 +232,16 @@ private:
     bool sInNotation = false;
     int nTabWidth = 3;
     int nBookmark = 0; // an offset, of any size
-    UndoRing vUndoRing;
-    RedoStack m_redo; // what Undo took back
-    bool m_restoring = false; // an undo or redo is changing the text
-    bool bRecordUndo = false;
     std::array<ColorValue, 8> nColorArray {};
 
     // The document outlives its view: the destructor deletes the view first.
     std::unique_ptr<ScriptDocument> m_document;
+    std::unique_ptr<OpenFile> m_file; // gone before the document it follows
     RichSurface* rtfMain = nullptr;
     StatusBar* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
     QWidget* m_client = nullptr;
     MenuCommands* m_menus = nullptr;
-    FileWatch* m_watch = nullptr;
-    std::unique_ptr<RecoveryKeeper> m_recovery;
     QStringList m_deferredArguments; // opened once the copies were offered
     bool m_offerPending = false;
     CommonDialog m_dialog;
@@ -258,7 +252,6 @@ private:
     std::unique_ptr<Settings> m_settingsTarget;
     QPointer<frmPopUp> m_popUp;
     QMap<QString, QPointer<QWidget>> m_toolWindows;
-    bool m_loaded = false;
     QElapsedTimer m_progressPainted; // since panel 1 last showed progress
     bool m_progressUnpainted = false;
     bool m_closing = false;

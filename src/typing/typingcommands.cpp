@@ -51,14 +51,13 @@ void handleKeyDown(TypingHost& host, KeyDownArgs& key)
 void handleKeyPress(TypingHost& host, KeyPressArgs& key)
 {
     using namespace typing;
-    RichSurface& ed = host.surface();
     ScriptDocument& doc = host.document();
     const int caret = host.selStart();
     KeyContext k;
     k.code = key.character.unicode();
     if (caret > 0)
         k.previous = doc.charAt(caret - 1); // one character: never the whole text
-    k.typingColor = ed.selColor();
+    k.typingColor = host.selColor();
     k.inNotation = host.inNotation();
     k.autoComplete = host.autoComplete();
     const QString command = host.commandCharacter();
@@ -92,7 +91,7 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
     host.setRecordUndo(true);
     if (a.recolorLength > 0) {
         host.select(caret - 1, a.recolorLength);
-        ed.setSelColor(host.colorSlot(a.recolorSlot));
+        host.setSelColor(host.colorSlot(a.recolorSlot));
         host.select(caret, 0);
     }
     if (a.typingSlot) {
@@ -102,15 +101,15 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
         if (host.selLength() > 0)
             doc.setNextEditColor(color);
         else
-            ed.setSelColor(color);
+            host.setSelColor(color);
     }
     if (!a.insert.isEmpty()) {
         doc.setNextEditColor(host.colorSlot(a.insertSlot));
-        ed.setSelText(a.insert);
+        host.setSelText(a.insert);
         host.markChanged();
     }
     if (!a.typeNow.isEmpty())
-        ed.typeNow(a.typeNow);
+        host.typeNow(a.typeNow);
     if (a.caretMove != 0)
         host.select(host.selStart() + a.caretMove, 0);
     if (a.inNotation)
@@ -118,7 +117,7 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
     if (a.cancel)
         key.drop = true;
     if (a.queuedSpaces > 0)
-        ed.typeQueued(QString(a.queuedSpaces, QLatin1Char(' ')));
+        host.typeQueued(QString(a.queuedSpaces, QLatin1Char(' ')));
     // The key's own edit marks the document changed when it changes the
     // text; one that changes nothing (Backspace at the start) does not.
 }
@@ -126,8 +125,8 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
 void InsertString(TypingHost& host, const QString& s, int slot)
 {
     host.select(host.selStart(), 0);
-    host.surface().setSelColor(host.colorSlot(slot));
-    host.surface().setSelText(s);
+    host.setSelColor(host.colorSlot(slot));
+    host.setSelText(s);
 }
 
 } // namespace zarn

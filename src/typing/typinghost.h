@@ -4,15 +4,23 @@
 #include "document/editorhost.h"
 
 #include <QString>
+#include <optional>
 
 namespace zarn {
-
-class RichSurface;
 
 // What the key handler needs of the main window.
 class TypingHost : public EditorHost {
 public:
-    virtual RichSurface& surface() = 0;
+    // The editor's colour over the selection (the typing colour when none);
+    // none over a mix.
+    virtual std::optional<ColorValue> selColor() const = 0;
+    virtual void setSelColor(ColorValue color) = 0;
+    // Replaces the selection; the caret goes after the new text.
+    virtual void setSelText(const QString& text) = 0;
+    // Simulated typing into the editor: now, or once the key being handled
+    // is done.
+    virtual void typeNow(const QString& keys) = 0;
+    virtual void typeQueued(const QString& keys) = 0;
     virtual ColorValue colorSlot(int k) const = 0;
     virtual QString commandCharacter() const = 0;
     virtual int tabWidth() const = 0;

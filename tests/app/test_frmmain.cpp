@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -90,6 +92,11 @@ protected:
     {
         w.editor().setFocus();
         QTest::keyClicks(&w.editor(), keys);
+    }
+
+    static void key(frmMain& w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(&w.editor(), k, m);
     }
 
     static QAction* action(const frmMain& w, const char* name)
@@ -302,6 +309,56 @@ TEST_F(MainWindowTest, CancelledOpenLeavesTheDocumentAsItWas)
     EXPECT_EQ(prompter.records()[1].file.filter,
         QStringLiteral("Rich Text (*.rtf)|*.rtf|Plain Text (*.txt)|*.txt|All Files|*.*"));
     EXPECT_EQ(prompter.records()[1].file.filterIndex, 3);
+}
+
+// The previous document's history never reaches the next one: undos after
+// New or Open cannot bring its text back for a Save to write over the new
+// file. An edit of the new document is still taken back, to its text.
+TEST_F(MainWindowTest, AnotherDocumentStartsAHistoryOfItsOwn)
+{
+    const struct {
+        const char* name;
+        Command command;
+        const char* text; // of the new document
+    } cases[] = {
+        { "new", Command::New, "" },
+        { "open", Command::Open, "other text" },
+        { "recent", Command::Recent, "other text" },
+    };
+    const QString other = dir.write(QStringLiteral("other.txt"), "other text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mine = dir.write(QStringLiteral("mine.txt"), "mine");
+        auto w = start({ mine });
+        w->fncRecentFiles(other);
+        type(*w, QStringLiteral("xy"));
+        key(*w, Qt::Key_Z, Qt::ControlModifier); // something to redo, too
+        ASSERT_EQ(w->document().text(), QStringLiteral("xmine"));
+        prompter.reset();
+        prompter.answer(MsgAnswer::No);
+        prompter.answerFile(FileDialogAnswer { other, 3 });
+        if (c.command == Command::New)
+            w->mnuNew_Click();
+        else if (c.command == Command::Open)
+            w->mnuOpen_Click();
+        else
+            w->mnuRecentFiles_Click(0);
+        const QString text = QString::fromLatin1(c.text);
+        ASSERT_EQ(w->document().text(), text);
+        EXPECT_TRUE(w->redoStack().isEmpty());
+        key(*w, Qt::Key_Z, Qt::ControlModifier);
+        key(*w, Qt::Key_Z, Qt::ControlModifier);
+        key(*w, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(w->document().text(), text);
+        EXPECT_FALSE(w->documentChanged());
+        if (text.isEmpty())
+            continue; // an empty entry is never undone to
+        w->editor().setSelStart(0);
+        type(*w, QStringLiteral("z"));
+        key(*w, Qt::Key_Z, Qt::ControlModifier);
+        key(*w, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w->document().text(), text);
+    }
 }
 
 TEST_F(MainWindowTest, SaveAsWritesNamesAndListsTheFile)
@@ -709,6 +766,27 @@ TEST_F(MainWindowTest, MenusShowTheTableItemsWhoseCommandsAreRegistered)
 // table, so a slip in the table shows. Each row: caption | shortcut | flags
 // ("c" checkable, "x" checked, "d" disabled); "-" a separator. Our own
 // additions to the menus are left out of the walk.
+// Deleted without a close, the window first closes and deletes its tool
+// windows: they call back into it as they close and go.
+TEST_F(MainWindowTest, DeletingTheWindowWithEveryToolWindowOpenTakesThemAlong)
+{
+    auto w = start();
+    w->document().setText(QStringLiteral("/echo {hit}")); // Find and Replace want text
+    const char* const opens[]
+        = { "mnuOptionsColors", "mnuCmdProcPicker", "mnuTools_AnsiProcs", "mnuAscChrCalc", "mnuDBDialog",
+              "mnuHelp", "mnuFind", "mnuReplace", "mnuSetTabs", "mnuSetCommandCharacter" };
+    for (const char* name : opens)
+        action(*w, name)->trigger();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != w.get() && top->isVisible())
+            windows.append(top);
+    ASSERT_EQ(windows.size(), int(std::size(opens)));
+    w.reset();
+    for (const QPointer<QWidget>& window : windows)
+        EXPECT_FALSE(window);
+}
+
 TEST_F(MainWindowTest, MenusReadAsDesigned)
 {
     auto w = start();
@@ -829,6 +907,22 @@ TEST_F(MainWindowTest, StatusPanelsFollowTheToggles)
 
 // Asking the display server for the lock indicators is a round trip; it is
 // done only when they may have changed.
+// Panel 6 follows the caret: paragraph lines, columns from 1 with a tab as
+// one; the five panels before it keep their places.
+TEST_F(MainWindowTest, TheLastPanelShowsTheCaretsLineAndColumn)
+{
+    auto w = start();
+    StatusBar& bar = w->statusBarPanels();
+    ASSERT_EQ(bar.panelCount(), 6);
+    EXPECT_EQ(bar.panelText(5), QStringLiteral("NUM"));
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
+    w->document().setText(QStringLiteral("ab\r\n\tcd"));
+    w->editor().setSelStart(6);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 3"));
+    QTest::keyClick(&w->editor(), Qt::Key_End);
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 4"));
+}
+
 TEST_F(MainWindowTest, LockIndicatorsAreAskedForOnlyWhenTheyMayHaveChanged)
 {
     auto w = start();

@@ -2,16 +2,21 @@
 // unsaved, offered at the next start, deleted once the work is safe or given
 // up.
 #include "app/frmmain.h"
+#include "app/menucommands.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 #include "tempdir.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -215,6 +220,65 @@ TEST_F(RecoveryWindow, AnUndoAfterASaveIsUnsavedWorkToo)
     ASSERT_EQ(w->document().text(), QStringLiteral("/echo hit\r\n/echo miss"));
     EXPECT_TRUE(w->documentChanged());
     EXPECT_TRUE(waitForCopies(1));
+}
+
+// Every first change to a clean document that marks it changed is unsaved
+// work with a copy due, whether typed, cut, pasted or formatted; a format on
+// a named plain-text document is no change and gets none.
+TEST_F(RecoveryWindow, EveryChangeThatMarksTheDocumentGetsACopy)
+{
+    const QString rich = dir.write(QStringLiteral("fight.rtf"), "{\\rtf1\\ansi /echo hit}");
+    using Run = std::function<void(frmMain&)>;
+    const auto item = [](const char* name) -> Run {
+        return [name](frmMain& w) { w.menus().action(QString::fromLatin1(name))->trigger(); };
+    };
+    const auto keys = [](Qt::Key key, Qt::KeyboardModifiers mods) -> Run {
+        return [key, mods](frmMain& w) { QTest::keyClick(&w.editor(), key, mods); };
+    };
+    enum Doc { Plain, Rich, Unnamed };
+    const struct {
+        const char* name;
+        Doc doc;
+        Run run;
+        bool copy;
+    } cases[] = {
+        { "cut", Plain, item("mnuCutCopyPaste1"), true },
+        { "ctrl+x", Plain, keys(Qt::Key_X, Qt::ControlModifier), true },
+        { "shift+delete", Plain, keys(Qt::Key_Delete, Qt::ShiftModifier), true },
+        { "popup cut", Plain, item("mnuPopUpCut"), true },
+        { "paste", Plain, item("mnuCutCopyPaste3"), true },
+        { "ctrl+v", Plain, keys(Qt::Key_V, Qt::ControlModifier), true },
+        { "shift+insert", Plain, keys(Qt::Key_Insert, Qt::ShiftModifier), true },
+        { "popup paste", Plain, item("mnuPopUpPaste"), true },
+        { "bold, unnamed", Unnamed, item("mnuBold"), true },
+        { "italic, rich", Rich, item("mnuItalic"), true },
+        { "underline, unnamed", Unnamed, item("mnuUnderline"), true },
+        { "font, rich", Rich, item("mnuFont"), true },
+        { "bold, named plain", Plain, item("mnuBold"), false },
+        { "font, named plain", Plain, item("mnuFont"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.reset();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        auto w = c.doc == Unnamed ? start() : start({ c.doc == Rich ? rich : script });
+        if (c.doc == Unnamed)
+            w->document().setText(QStringLiteral("/echo hit"));
+        ASSERT_FALSE(w->documentChanged());
+        w->editor().select(1, 3);
+        prompter.answerFont(FontChoice { QStringLiteral("DejaVu Serif"), 14, true, false });
+        c.run(*w);
+        EXPECT_EQ(w->documentChanged(), c.copy);
+        if (c.copy) {
+            EXPECT_TRUE(waitForCopies(1));
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(copyFiles().isEmpty());
+        }
+        prompter.answer(MsgAnswer::No); // drop the changes: the copy goes
+        EXPECT_TRUE(w->close());
+        ASSERT_TRUE(copyFiles().isEmpty());
+    }
 }
 
 TEST_F(RecoveryWindow, AnUnreadableCopyIsSetAsideAndTheStartGoesOn)

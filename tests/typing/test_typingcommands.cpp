@@ -160,19 +160,16 @@ TEST_F(Typing, SimulatedKeysAreKeysOfTheirOwnInOrder)
     EXPECT_EQ(w->document().text(), QStringLiteral("   x"));
 }
 
-// Undo brings back text and so changes the document, even right after an
-// Open, where the text it brings back is the previous document's.
+// Undo brings back text and so changes the document, even right after a
+// save.
 TEST_F(Typing, AnUndoMarksTheDocumentChanged)
 {
     type(QStringLiteral("ab"));
-    const QString path = dir.write(QStringLiteral("s.txt"), "opened");
-    prompter.answer(MsgAnswer::No); // do not save "ab"
-    prompter.answerFile(FileDialogAnswer { path, 1 });
-    w->mnuOpen_Click();
-    ASSERT_EQ(w->document().text(), QStringLiteral("opened"));
+    prompter.answerFile(FileDialogAnswer { dir.file(QStringLiteral("s.txt")), 1 });
+    ASSERT_TRUE(w->mnuSaveAs_Click());
     ASSERT_FALSE(w->documentChanged());
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_NE(w->document().text(), QStringLiteral("opened"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("a"));
     EXPECT_TRUE(w->documentChanged());
 }
 

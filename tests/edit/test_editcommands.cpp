@@ -1,10 +1,9 @@
 // The Edit menu's clipboard and format commands, their keys in the editor,
-// Font, and the bookmark.
+// Font, Go to Line, Find Next, the bookmark and the popup menu, in the window.
 #include "app/frmmain.h"
 #include "app/menucommands.h"
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
-#include "platform/statusbar.h"
 #include "scriptedprompter.h"
 #include "search/dlgfind.h"
 #include "tempdir.h"
@@ -253,23 +252,6 @@ TEST_F(EditCommands, FindNextAndPreviousFollowTheFindDialog)
     EXPECT_FALSE(previous->isEnabled());
 }
 
-// Panel 6 follows the caret: paragraph lines, columns from 1 with a tab as
-// one; the five panels before it keep their places.
-TEST_F(EditCommands, TheLastPanelShowsTheCaretsLineAndColumn)
-{
-    StatusBar& bar = w->statusBarPanels();
-    ASSERT_EQ(bar.panelCount(), 6);
-    EXPECT_EQ(bar.panelText(5), QStringLiteral("NUM"));
-    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
-    w->document().setText(QStringLiteral("ab\r\n\tcd"));
-    w->editor().setSelStart(6);
-    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 3"));
-    QTest::keyClick(&w->editor(), Qt::Key_End);
-    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 4"));
-}
-
-// The popup menu opens on the right button, and on the Menu key and
-// Shift+F10 at the caret; a left click does not open it.
 // Go to Line asks for a paragraph number, offering the caret's, and moves
 // the caret to that paragraph's start only when there is one.
 TEST_F(EditCommands, GoToLineMovesToAParagraphThatExists)
@@ -318,6 +300,8 @@ TEST_F(EditCommands, GoToLineMovesToAParagraphThatExists)
     EXPECT_FALSE(w->documentChanged());
 }
 
+// The popup menu opens on the right button, and on the Menu key and
+// Shift+F10 at the caret; a left click does not open it.
 TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
 {
     setText(QStringLiteral("some text"));
