@@ -18,7 +18,7 @@ OpenFile::OpenFile(ScriptDocument& document, const FileWatch::Options& watchOpti
     , m_document(document)
     , m_watch(new FileWatch(watchOptions, this))
 {
-    connect(&m_document, &ScriptDocument::Change, this, &OpenFile::onTextChange);
+    connect(&m_document, &ScriptDocument::changed, this, &OpenFile::onTextChange);
     // Once the document is changed, the Change before each key has told the
     // recovery copies already.
     connect(&m_document, &ScriptDocument::UserEdited, this, [this] {
@@ -155,7 +155,7 @@ void OpenFile::startHistory()
     m_recording = true;
 }
 
-void OpenFile::onTextChange()
+void OpenFile::onTextChange(const DocumentChange& change)
 {
     if (!m_recording)
         return;
@@ -166,9 +166,9 @@ void OpenFile::onTextChange()
         noteUnsaved();
     }
     if (m_recordUndo)
-        m_undo.record(m_document.lastEdits());
+        m_undo.record(*change.edits);
     else
-        m_undo.track(m_document.lastEdits());
+        m_undo.track(*change.edits);
 }
 
 void OpenFile::undo(const PlainLook& look)

@@ -82,7 +82,7 @@ signals:
     void captionChanged(const QString& caption);
 
 private:
-    void onTextChange();
+    void onTextChange(const DocumentChange& change);
     void noteUnsaved();
     void becomeFile(const QString& path);
     void clearHistory();
