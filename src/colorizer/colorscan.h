@@ -31,8 +31,8 @@ void scan(QStringView text, int nStart, int nLength, QStringView commandCharacte
         return;
     const qsizetype first = std::max(qsizetype(nStart) - 1, qsizetype(0));
     scanner::Scanner<scanner::CrLfCursor, std::remove_reference_t<Sink>>(
-        scanner::CrLfCursor(text, first), text.size(), nStart, nLength, commandCharacter, sink)
-        .run();
+        text.size(), nStart, nLength, commandCharacter, sink)
+        .run(scanner::CrLfCursor(text, first));
 }
 
 // A document's text as it holds it: two pieces (either side of a gap) with
@@ -51,8 +51,8 @@ void scan(RawPieces raw, int nStart, int nLength, QStringView commandCharacter, 
         + raw.second.count(QChar(scanner::kBreak));
     const qsizetype first = std::max(qsizetype(nStart) - 1, qsizetype(0));
     scanner::Scanner<scanner::RawCursor, std::remove_reference_t<Sink>>(
-        scanner::RawCursor(raw, first), size, nStart, nLength, commandCharacter, sink)
-        .run();
+        size, nStart, nLength, commandCharacter, sink)
+        .run(scanner::RawCursor(raw, first));
 }
 
 // The slot-0 run that precedes the token runs, cut to the text; empty when

@@ -74,22 +74,22 @@ inline constexpr Tables kBaseTables = baseTables();
 class CrLfCursor {
 public:
     CrLfCursor(QStringView text, qsizetype offset)
-        : m_begin(text.utf16())
-        , m_p(m_begin + std::min(offset, text.size()))
-        , m_end(m_begin + text.size())
+        : m_text(text.utf16())
+        , m_i(std::min(offset, text.size()))
+        , m_size(text.size())
     {
     }
-    qsizetype offset() const { return m_p - m_begin; }
-    qsizetype raw() const { return offset(); }
+    qsizetype offset() const { return m_i; }
+    qsizetype raw() const { return m_i; }
     bool onLf() const { return false; }
-    char16_t get() const { return *m_p; }
-    char16_t peek() const { return m_p + 1 < m_end ? m_p[1] : kNone; }
-    void next() { ++m_p; }
+    char16_t get() const { return m_text[m_i]; }
+    char16_t peek() const { return m_i + 1 < m_size ? m_text[m_i + 1] : kNone; }
+    void next() { ++m_i; }
 
 private:
-    const char16_t* m_begin;
-    const char16_t* m_p;
-    const char16_t* m_end;
+    const char16_t* m_text;
+    qsizetype m_i;
+    qsizetype m_size;
 };
 
 // A raw text in two pieces (one U+2029 per break) read as the CR LF text it
@@ -194,9 +194,8 @@ private:
 // character and stops a variable.
 template <typename Cursor, typename Sink> class Scanner {
 public:
-    Scanner(Cursor cursor, qsizetype size, int nStart, int nLength, QStringView commandCharacter, Sink& sink)
-        : m_cur(cursor)
-        , m_size(size)
+    Scanner(qsizetype size, int nStart, int nLength, QStringView commandCharacter, Sink& sink)
+        : m_size(size)
         , m_tables(kBaseTables)
         , m_sink(sink)
     {
@@ -213,7 +212,8 @@ public:
         }
     }
 
-    void run();
+    // The cursor stays a local of the loop, in registers.
+    void run(Cursor cur);
 
 private:
     // Where a run starts or ends, in offsets and in raw positions.
@@ -222,10 +222,10 @@ private:
         qsizetype raw;
     };
     struct Pending {
-        qsizetype start;
-        qsizetype end;
-        qsizetype rawStart;
-        qsizetype rawEnd;
+        int start;
+        int end;
+        int rawStart;
+        int rawEnd;
         Slot slot;
     };
 
@@ -243,25 +243,25 @@ private:
         return bit == VarStop && c == m_command;
     }
 
-    Mark here() const { return { m_cur.offset(), m_cur.raw() }; }
+    static Mark here(const Cursor& cur) { return { cur.offset(), cur.raw() }; }
     // Up to the cursor: a break whose CR is in the run goes with it.
-    Mark before() const { return { m_cur.offset(), m_cur.raw() + m_cur.onLf() }; }
+    static Mark before(const Cursor& cur) { return { cur.offset(), cur.raw() + cur.onLf() }; }
     // Through the character at the cursor, if any.
-    Mark through() const
+    Mark through(const Cursor& cur) const
     {
-        const bool inside = m_cur.offset() < m_size;
-        return { m_cur.offset() + inside, m_cur.raw() + inside };
+        const bool inside = cur.offset() < m_size;
+        return { cur.offset() + inside, cur.raw() + inside };
     }
     // The next `n` characters from `from`, none of them a break.
     static Mark plus(Mark from, qsizetype n) { return { from.offset + n, from.raw + n }; }
 
     // Moves to the first stop after the cursor, or to E + 1 (cut to the
     // examined range) when the scan passes E.
-    void toStop(StopBit bit)
+    void toStop(Cursor& cur, StopBit bit) const
     {
-        m_cur.next();
-        while (m_cur.offset() < m_examined && !stops(m_cur.get(), bit))
-            m_cur.next();
+        cur.next();
+        while (cur.offset() < m_examined && !stops(cur.get(), bit))
+            cur.next();
     }
 
     void addRun(Mark start, Mark end, Slot slot)
@@ -271,19 +271,23 @@ private:
         if (m_hasPending && m_pending.slot == slot && start.offset >= m_pending.start
             && start.offset <= m_pending.end) {
             if (end.offset > m_pending.end) {
-                m_pending.end = end.offset;
-                m_pending.rawEnd = std::max(m_pending.rawEnd, end.raw);
+                m_pending.end = int(end.offset);
+                m_pending.rawEnd = std::max(m_pending.rawEnd, int(end.raw));
             }
             return;
         }
         emitPending();
-        m_pending = { start.offset, end.offset, start.raw, end.raw, slot };
+        m_pending = { int(start.offset), int(end.offset), int(start.raw), int(end.raw), slot };
         m_hasPending = true;
     }
 
-    void emitPending();
+    void emitPending()
+    {
+        if (m_hasPending)
+            m_sink(ColorRun { m_pending.start, m_pending.end - m_pending.start, m_pending.slot },
+                m_pending.rawStart, m_pending.rawEnd - m_pending.rawStart);
+    }
 
-    Cursor m_cur;
     qsizetype m_size;
     Tables m_tables;
     Sink& m_sink;
@@ -294,97 +298,90 @@ private:
     bool m_hasPending = false;
 };
 
-template <typename Cursor, typename Sink> void Scanner<Cursor, Sink>::emitPending()
-{
-    if (m_hasPending)
-        m_sink(ColorRun { int(m_pending.start), int(m_pending.end - m_pending.start), m_pending.slot },
-            int(m_pending.rawStart), int(m_pending.rawEnd - m_pending.rawStart));
-}
-
-template <typename Cursor, typename Sink> void Scanner<Cursor, Sink>::run()
+template <typename Cursor, typename Sink> void Scanner<Cursor, Sink>::run(Cursor cur)
 {
     char16_t prev = kNone;
-    while (m_cur.offset() < m_examined) {
-        const char16_t c = m_cur.get();
-        const char16_t n = m_cur.peek();
+    while (cur.offset() < m_examined) {
+        const char16_t c = cur.get();
+        const char16_t n = cur.peek();
         const bool escaped = prev == kBackslash;
         bool scanned = false;
-        const Mark start = here();
+        const Mark start = here(cur);
         switch (classOf(c)) {
         case CharClass::Command:
             if (escaped) {
-                m_cur.next();
+                cur.next();
             } else if (isNotationMarker(n)) {
-                toStop(NotationStop);
-                addRun(start, before(), Slot::Notation);
+                toStop(cur, NotationStop);
+                addRun(start, before(cur), Slot::Notation);
                 scanned = true;
             } else if (isDigit(n)) {
-                m_cur.next();
-                m_cur.next();
+                cur.next();
+                cur.next();
             } else {
-                toStop(CommandStop);
-                addRun(start, before(), Slot::Command);
+                toStop(cur, CommandStop);
+                addRun(start, before(cur), Slot::Command);
                 scanned = true;
             }
             break;
         case CharClass::At:
             if (escaped) {
-                m_cur.next();
+                cur.next();
                 break;
             }
-            toStop(ProcStop);
-            addRun(start, through(), Slot::Proc);
+            toStop(cur, ProcStop);
+            addRun(start, through(cur), Slot::Proc);
             scanned = true;
             break;
         case CharClass::CloseParen:
             addRun(start, plus(start, 1), Slot::Proc);
-            m_cur.next();
+            cur.next();
             break;
         case CharClass::Dollar:
             if (escaped) {
-                m_cur.next();
+                cur.next();
             } else if (isDigit(n)) {
                 addRun(start, plus(start, 2), Slot::Var);
-                m_cur.next(); // the digit is then examined on its own
+                cur.next(); // the digit is then examined on its own
             } else {
-                toStop(VarStop);
-                addRun(start, before(), Slot::Var);
+                toStop(cur, VarStop);
+                addRun(start, before(cur), Slot::Var);
                 scanned = true;
             }
             break;
         case CharClass::Bracer:
             addRun(start, plus(start, 1), Slot::Bracer);
-            m_cur.next();
+            cur.next();
             break;
         case CharClass::Operator:
             addRun(start, plus(start, 1), Slot::Operator);
-            m_cur.next();
+            cur.next();
             break;
         case CharClass::Percent:
             if (isDigit(n)) {
                 addRun(start, plus(start, 2), Slot::Operator);
-                m_cur.next();
-                m_cur.next();
+                cur.next();
+                cur.next();
             } else {
-                m_cur.next();
+                cur.next();
             }
             break;
         case CharClass::Plain: {
             char16_t last = c;
-            m_cur.next();
-            while (m_cur.offset() < m_examined) {
-                const char16_t d = m_cur.get();
+            cur.next();
+            while (cur.offset() < m_examined) {
+                const char16_t d = cur.get();
                 if (classOf(d) != CharClass::Plain)
                     break;
                 last = d;
-                m_cur.next();
+                cur.next();
             }
             prev = last;
             continue;
         }
         }
         if (scanned)
-            prev = m_cur.offset() < m_examined ? m_cur.get() : kNone;
+            prev = cur.offset() < m_examined ? cur.get() : kNone;
         else
             prev = c;
     }
