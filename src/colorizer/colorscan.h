@@ -47,8 +47,9 @@ void scan(RawPieces raw, int nStart, int nLength, QStringView commandCharacter, 
 {
     if (nLength <= 0)
         return;
-    const qsizetype size = raw.first.size() + raw.second.size() + raw.first.count(QChar(scanner::kBreak))
-        + raw.second.count(QChar(scanner::kBreak));
+    qsizetype size = raw.first.size() + raw.second.size();
+    for (QStringView piece : { raw.first, raw.second })
+        size += std::count(piece.utf16(), piece.utf16() + piece.size(), scanner::kBreak);
     const qsizetype first = std::max(qsizetype(nStart) - 1, qsizetype(0));
     scanner::Scanner<scanner::RawCursor, std::remove_reference_t<Sink>>(
         size, nStart, nLength, commandCharacter, sink)

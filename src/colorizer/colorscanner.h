@@ -84,7 +84,15 @@ public:
     bool onLf() const { return false; }
     char16_t get() const { return m_text[m_i]; }
     char16_t peek() const { return m_i + 1 < m_size ? m_text[m_i + 1] : kNone; }
+    // The character before the cursor; there must be one.
+    char16_t previous() const { return m_text[m_i - 1]; }
     void next() { ++m_i; }
+    // Moves on while the offset is below `limit` and pred(character) holds.
+    template <typename Pred> void skipWhile(qsizetype limit, Pred pred)
+    {
+        while (m_i < limit && pred(m_text[m_i]))
+            ++m_i;
+    }
 
 private:
     const char16_t* m_text;
@@ -97,8 +105,8 @@ private:
 class RawCursor {
 public:
     RawCursor(std::pair<QStringView, QStringView> pieces, qsizetype offset)
-        : m_back(pieces.second)
-        , m_frontSize(pieces.first.size())
+        : m_front(pieces.first)
+        , m_back(pieces.second)
     {
         if (pieces.first.isEmpty())
             toBack();
@@ -128,6 +136,13 @@ public:
         }
         return *q == kBreak ? u'\r' : *q;
     }
+    char16_t previous() const
+    {
+        if (m_lf)
+            return u'\r';
+        const char16_t c = m_p != m_piece ? m_p[-1] : m_front.back().unicode();
+        return c == kBreak ? u'\n' : c;
+    }
     void next()
     {
         ++m_offset;
@@ -138,6 +153,12 @@ public:
         m_lf = false;
         if (++m_p == m_end && !m_inBack)
             toBack();
+    }
+    // Moves on while the offset is below `limit` and pred(character) holds.
+    template <typename Pred> void skipWhile(qsizetype limit, Pred pred)
+    {
+        while (m_offset < limit && pred(get()))
+            next();
     }
 
 private:
@@ -153,7 +174,7 @@ private:
     {
         if (m_back.isEmpty() && m_piece)
             return;
-        enter(m_back, m_frontSize);
+        enter(m_back, m_front.size());
         m_inBack = true;
     }
 
@@ -176,8 +197,8 @@ private:
         }
     }
 
+    QStringView m_front;
     QStringView m_back;
-    qsizetype m_frontSize;
     const char16_t* m_piece = nullptr; // the piece the cursor is in
     const char16_t* m_p = nullptr;
     const char16_t* m_end = nullptr;
@@ -260,8 +281,7 @@ private:
     void toStop(Cursor& cur, StopBit bit) const
     {
         cur.next();
-        while (cur.offset() < m_examined && !stops(cur.get(), bit))
-            cur.next();
+        cur.skipWhile(m_examined, [this, bit](char16_t c) { return !stops(c, bit); });
     }
 
     void addRun(Mark start, Mark end, Slot slot)
@@ -367,16 +387,9 @@ template <typename Cursor, typename Sink> void Scanner<Cursor, Sink>::run(Cursor
             }
             break;
         case CharClass::Plain: {
-            char16_t last = c;
             cur.next();
-            while (cur.offset() < m_examined) {
-                const char16_t d = cur.get();
-                if (classOf(d) != CharClass::Plain)
-                    break;
-                last = d;
-                cur.next();
-            }
-            prev = last;
+            cur.skipWhile(m_examined, [this](char16_t d) { return classOf(d) == CharClass::Plain; });
+            prev = cur.previous();
             continue;
         }
         }
