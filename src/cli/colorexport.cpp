@@ -352,13 +352,15 @@ auto slotSource(QStringView text, const std::vector<Slot>& painted)
     };
 }
 
-auto tokenSource(QStringView text, const TokenPaint& paint)
+// Colorize All's token runs, flattened as the scan hands them on: their
+// starts never go back.
+auto scanSource(QStringView text, QStringView commandCharacter)
 {
-    return [text, &paint](auto&& visit) {
+    return [text, commandCharacter](auto&& visit) {
         PairKeeper kept(text, text.size(), visit);
         TokenFlattener flat(text.size(), kept);
-        for (const colorizer::ColorRun& r : paint.runs)
-            flat.add(r);
+        colorizer::scan(text, 1, int(text.size()), commandCharacter,
+            [&flat](const colorizer::ColorRun& r, int, int) { flat.add(r); });
         flat.finish();
     };
 }
@@ -414,24 +416,6 @@ std::vector<Slot> colorizeAll(QStringView editorText, QStringView commandCharact
     return colorizer::paint(editorText, 1, length, commandCharacter, {});
 }
 
-TokenPaint colorizeTokens(QStringView editorText, QStringView commandCharacter)
-{
-    const int length = int(editorText.size());
-    TokenPaint paint { colorizer::scan(editorText, 1, length, commandCharacter) };
-    const auto back = std::adjacent_find(paint.runs.begin(), paint.runs.end(),
-        [](const colorizer::ColorRun& a, const colorizer::ColorRun& b) { return b.start < a.start; });
-    if (back == paint.runs.end())
-        return paint;
-    // Runs out of order: the slots per character, turned back into runs.
-    const std::vector<Slot> painted = colorizeAll(editorText, commandCharacter);
-    paint.runs.clear();
-    slotSpans(painted, qsizetype(painted.size()), [&paint](qsizetype from, qsizetype to, Slot slot) {
-        if (slot != Slot::Regular)
-            paint.runs.push_back({ int(from), int(to - from), slot });
-    });
-    return paint;
-}
-
 QByteArray writeHtml(
     QStringView text, const std::vector<Slot>& painted, const ToolSettings& settings, const QString& title)
 {
@@ -446,11 +430,10 @@ QByteArray writeHtml(
     return out.take();
 }
 
-bool writeHtml(QStringView text, const TokenPaint& paint, const ToolSettings& settings, const QString& title,
-    const ByteSink& sink)
+bool writeHtml(QStringView text, const ToolSettings& settings, const QString& title, const ByteSink& sink)
 {
     Utf8Sink out(&sink, 0);
-    writeHtmlSpans(out, text, tokenSource(text, paint), settings, title);
+    writeHtmlSpans(out, text, scanSource(text, settings.commandCharacter), settings, title);
     return out.finish();
 }
 
@@ -493,10 +476,11 @@ QByteArray writeRichText(QStringView text, const std::vector<Slot>& painted, con
     return out;
 }
 
-bool writeRichText(
-    QStringView text, const TokenPaint& paint, const ToolSettings& settings, const ByteSink& sink)
+// The writer reads the runs twice (its tables, then the text): scanning
+// twice costs less than holding every run.
+bool writeRichText(QStringView text, const ToolSettings& settings, const ByteSink& sink)
 {
-    return writeRichTextSpans(text, tokenSource(text, paint), settings, sink);
+    return writeRichTextSpans(text, scanSource(text, settings.commandCharacter), settings, sink);
 }
 
 } // namespace zarn::cli

@@ -34,21 +34,15 @@ RichDocument colorizedDocument(
 QByteArray writeRichText(
     QStringView editorText, const std::vector<colorizer::Slot>& painted, const ToolSettings& settings);
 
-// Colorize All's result as the colorizer's token runs, starts in order: on a
-// script they take a fraction of the memory of a slot per character.
-struct TokenPaint {
-    std::vector<colorizer::ColorRun> runs;
-};
-TokenPaint colorizeTokens(QStringView editorText, QStringView commandCharacter);
-
 // Takes the output piece by piece; false stops the writer.
 using ByteSink = rtf::ByteSink;
 
-// writeHtml and writeRichText over token runs, streamed to `sink` in pieces
-// of about a megabyte; false when the sink refused one.
-bool writeHtml(QStringView editorText, const TokenPaint& paint, const ToolSettings& settings,
-    const QString& title, const ByteSink& sink);
-bool writeRichText(
-    QStringView editorText, const TokenPaint& paint, const ToolSettings& settings, const ByteSink& sink);
+// What writeHtml and writeRichText write for Colorize All with the settings'
+// command character, streamed to `sink` in pieces of about a megabyte while
+// the scan runs: neither a slot per character nor a list of the runs is
+// held. False when the sink refused a piece.
+bool writeHtml(
+    QStringView editorText, const ToolSettings& settings, const QString& title, const ByteSink& sink);
+bool writeRichText(QStringView editorText, const ToolSettings& settings, const ByteSink& sink);
 
 } // namespace zarn::cli

@@ -60,14 +60,13 @@ QString titleOf(const QString& file)
 bool writeColorized(const QString& text, const CommandLine& cl, const ToolSettings& settings,
     const QString& file, const QString& out, QString* error)
 {
-    const TokenPaint paint = colorizeTokens(text, settings.commandCharacter);
     Output output(out);
     if (!output.open(error))
         return false;
     QString writeError;
     const ByteSink sink = [&](QByteArrayView piece) { return output.write(piece, &writeError); };
-    const bool written = cl.has(kRtf) ? writeRichText(text, paint, settings, sink)
-                                      : writeHtml(text, paint, settings, titleOf(file), sink);
+    const bool written
+        = cl.has(kRtf) ? writeRichText(text, settings, sink) : writeHtml(text, settings, titleOf(file), sink);
     if (!written) {
         *error = writeError;
         return false;

@@ -13,8 +13,9 @@ namespace zarn {
 
 namespace {
 
-// Below this many runs the whole run takes a blink and no progress shows.
-constexpr size_t kProgressThreshold = 20000;
+// Over fewer positions than this the whole run takes a blink (a few
+// milliseconds) and no progress shows.
+constexpr int kProgressThreshold = 50000;
 
 // Painting stays suspended for the whole run, whichever way it ends.
 class PaintingPause {
@@ -46,39 +47,41 @@ void mnuOptionsColors_Click(ColorizerHost& host, QPointer<frmColorPicker>& picke
 
 void ColorizeIt(ColorizerHost& host, int nStart, int nLength)
 {
-    const QString text = host.document().text();
     if (nLength <= 0)
         return;
     using namespace colorizer;
-    const std::vector<ColorRun> runs = scan(text, nStart, nLength, host.commandCharacter());
-
+    ScriptDocument& doc = host.document();
     std::array<ColorValue, 8> colors;
     for (int k = 0; k < 8; ++k)
         colors[size_t(k)] = host.colorSlot(k);
-    const ColorRun reset = resetRun(text.size(), nStart, nLength);
+    const ColorRun reset = resetRun(doc.length(), nStart, nLength);
+    const bool showsProgress = nLength >= kProgressThreshold;
 
-    int shown = -1;
-    auto progress = [&](size_t index) {
-        if (runs.size() < kProgressThreshold)
-            return;
-        const int percent = progressPercent(runs[index].start + 1, nStart, nLength);
-        if (percent == shown)
-            return;
-        shown = percent;
-        host.showProgress(QStringLiteral("Colorizing... %1%").arg(percent));
-    };
     host.select(nStart - 1, 0);
     {
         PaintingPause pause(host);
         {
-            // Fed run by run: no second list of every run is held.
-            ScriptDocument::ColorPass pass(host.document());
-            pass.add(reset.start, reset.length, colors[0]);
-            for (size_t i = 0; i < runs.size(); ++i) {
-                const ColorRun& r = runs[i];
-                if (pass.add(r.start, r.length, colors[size_t(r.slot)]) && i + 1 < runs.size())
-                    progress(i + 1);
-            }
+            // The runs go straight from the scan into the colours: no copy of
+            // the text and no list of the runs. Progress is told between
+            // chunks, at the start of the run after one.
+            ScriptDocument::ColorPass pass(doc);
+            const int resetFrom = doc.toPosition(reset.start, OffsetMap::Inside::Before);
+            pass.addRaw(resetFrom,
+                doc.toPosition(reset.start + reset.length, OffsetMap::Inside::After) - resetFrom, colors[0]);
+            bool due = false;
+            int shown = -1;
+            scan(doc.rawPieces(), nStart, nLength, host.commandCharacter(),
+                [&](const ColorRun& r, int rawStart, int rawLength) {
+                    if (due) {
+                        due = false;
+                        const int percent = progressPercent(r.start + 1, nStart, nLength);
+                        if (percent != shown) {
+                            shown = percent;
+                            host.showProgress(QStringLiteral("Colorizing... %1%").arg(percent));
+                        }
+                    }
+                    due = pass.addRaw(rawStart, rawLength, colors[size_t(r.slot)]) && showsProgress;
+                });
         }
         host.showProgress(QString());
         host.select(nStart - 1, 0);

@@ -664,8 +664,6 @@ void ScriptDocument::applyColorRuns(
 ScriptDocument::ColorPass::ColorPass(ScriptDocument& doc)
     : m_doc(doc)
     , m_total(doc.m_map.length())
-    , m_starts(doc.m_tracked.contiguous())
-    , m_ends(doc.m_tracked.contiguous())
     , m_from(doc.m_tracked.size())
 {
     m_chunk.reserve(kColorChunk);
@@ -686,9 +684,24 @@ bool ScriptDocument::ColorPass::add(int start, int length, ColorValue color)
     const int to = int(std::clamp(qint64(start) + length, qint64(from), qint64(m_total)));
     if (to == from)
         return false;
+    if (!m_starts) {
+        m_starts.emplace(m_doc.m_tracked.contiguous());
+        m_ends.emplace(m_doc.m_tracked.contiguous());
+    }
     // A run over either half of a break colours the break.
-    const int qs = m_starts.toPosition(from, OffsetMap::Inside::Before);
-    const int qe = m_ends.toPosition(to, OffsetMap::Inside::After);
+    return push(m_starts->toPosition(from, OffsetMap::Inside::Before),
+        m_ends->toPosition(to, OffsetMap::Inside::After), color);
+}
+
+bool ScriptDocument::ColorPass::addRaw(int position, int length, ColorValue color)
+{
+    const int size = m_doc.m_tracked.size();
+    const int from = std::clamp(position, 0, size);
+    return push(from, int(std::clamp(qint64(position) + length, qint64(from), qint64(size))), color);
+}
+
+bool ScriptDocument::ColorPass::push(int qs, int qe, ColorValue color)
+{
     if (qe <= qs)
         return false;
     m_chunk.push_back({ qs, qe - qs, color });

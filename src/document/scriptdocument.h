@@ -141,16 +141,21 @@ public:
         // True when this run filled a chunk, which is applied now: the
         // document is whole and shows every run added so far.
         bool add(int start, int length, ColorValue color);
+        // add() in positions of the tracked copy (one per break), so the
+        // copy's gap stays where it is and rawPieces() stay valid; don't mix
+        // with add(), whose first call closes the gap.
+        bool addRaw(int position, int length, ColorValue color);
 
     private:
+        bool push(int from, int to, ColorValue color);
         void flush();
 
         ScriptDocument& m_doc;
         int m_total;
         // Runs overlap (the first one often covers the rest): starts and
-        // ends each walk on their own.
-        OffsetWalker m_starts;
-        OffsetWalker m_ends;
+        // ends each walk on their own. Made by the first add().
+        std::optional<OffsetWalker> m_starts;
+        std::optional<OffsetWalker> m_ends;
         std::vector<LayerRun> m_chunk;
         int m_from;
         int m_to = 0;

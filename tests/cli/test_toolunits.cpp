@@ -129,19 +129,19 @@ QByteArray collected(
     return out;
 }
 
-TEST(ColorizeTokens, WritesWhatASlotPerCharacterWrites)
+TEST(ColorizeStreamed, WritesWhatASlotPerCharacterWrites)
 {
-    const ToolSettings s = scheme();
+    ToolSettings s = scheme();
     for (const QString& text : sampleScripts()) {
         SCOPED_TRACE(text.left(40).toStdString());
         for (const char16_t* command : { u"/", u"@", u"" }) {
+            s.commandCharacter = QString::fromUtf16(command);
             const auto painted = colorizeAll(text, command);
-            const TokenPaint tokens = colorizeTokens(text, command);
             EXPECT_EQ(collected([&](const ByteSink& sink) {
-                return writeHtml(text, tokens, s, QStringLiteral("t"), sink);
+                return writeHtml(text, s, QStringLiteral("t"), sink);
             }),
                 writeHtml(text, painted, s, QStringLiteral("t")));
-            EXPECT_EQ(collected([&](const ByteSink& sink) { return writeRichText(text, tokens, s, sink); }),
+            EXPECT_EQ(collected([&](const ByteSink& sink) { return writeRichText(text, s, sink); }),
                 writeRichText(text, painted, s));
         }
     }
@@ -166,12 +166,12 @@ TEST(WriteRichText, WritesWhatTheDocumentWriterWrites)
 
 TEST(ColorExport, StreamsInBoundedPiecesAndStopsWhenTheSinkFails)
 {
-    const ToolSettings s = scheme();
+    ToolSettings s = scheme();
+    s.commandCharacter = QStringLiteral("/");
     const QString text = sampleScripts().back().repeated(20);
-    const TokenPaint tokens = colorizeTokens(text, u"/");
     const std::function<bool(const ByteSink&)> writers[] = {
-        [&](const ByteSink& sink) { return writeHtml(text, tokens, s, QString(), sink); },
-        [&](const ByteSink& sink) { return writeRichText(text, tokens, s, sink); },
+        [&](const ByteSink& sink) { return writeHtml(text, s, QString(), sink); },
+        [&](const ByteSink& sink) { return writeRichText(text, s, sink); },
     };
     for (const auto& write : writers) {
         int pieces = 0;

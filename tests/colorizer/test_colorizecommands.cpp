@@ -131,4 +131,56 @@ TEST_F(ColorizeTest, DocumentColoursAgreeWithThePaintedSlots)
     }
 }
 
+// Colouring straight from the document's raw pieces leaves every character,
+// breaks included, as the old path did (scan() of text() fed to a pass in
+// offsets), wherever the tracked copy's gap stands: inside a line, just
+// after a break or at an end.
+TEST_F(ColorizeTest, RawPiecesColourAsTheCrLfTextDid)
+{
+    const char* const tokens[] = { "/", "@", "$", "%", "(", ")", " ", "5", "\\", "{", "}", ";", "~", "=", "x",
+        "ab", "\r\n", "\r\n" };
+    QRandomGenerator rng(11);
+    ScriptDocument twin;
+    for (const char* cmd : { "/", "@", "" }) {
+        host.commandChar = QString::fromLatin1(cmd);
+        for (int round = 0; round < 40; ++round) {
+            QString text;
+            for (int i = 0; i < 60; ++i)
+                text += QString::fromLatin1(tokens[rng.bounded(int(std::size(tokens)))]);
+            host.doc.setText(text);
+            twin.setText(text);
+            const int len = host.doc.length();
+            // An edit leaves the gap where it was made; every third round
+            // puts it right after a break.
+            int at = int(rng.bounded(len + 1));
+            if (at < len && text[at] == QLatin1Char('\n'))
+                --at; // not between the halves of a break
+            if (round % 3 == 0) {
+                const qsizetype lf = text.indexOf(QLatin1Char('\n'), at);
+                at = lf < 0 ? len : int(lf) + 1;
+            }
+            host.doc.replace(at, 0, QStringLiteral("x"));
+            host.doc.replace(at, 1, QString());
+            ASSERT_EQ(host.doc.text(), text);
+            ASSERT_EQ(host.doc.rawPieces().first.size(), host.doc.toPosition(at));
+            const int start = 1 + int(rng.bounded(len));
+            const int length = round % 2 ? len : int(rng.bounded(len - start + 2));
+            for (ScriptDocument* d : { &host.doc, &twin })
+                d->applyColorRuns({ { 0, len, host.colors[5] } });
+
+            ColorizeIt(host, start, length);
+            const colorizer::ColorRun reset = colorizer::resetRun(len, start, length);
+            std::vector<ColorSpan> old { { reset.start, reset.length, host.colors[0] } };
+            for (const colorizer::ColorRun& r : colorizer::scan(twin.text(), start, length, host.commandChar))
+                old.push_back({ r.start, r.length, host.colors[size_t(r.slot)] });
+            twin.applyColorRuns(old);
+            ASSERT_EQ(host.doc.colors().runs(0, host.doc.colors().size()),
+                twin.colors().runs(0, twin.colors().size()))
+                << "cmd '" << cmd << "' round " << round << " gap " << at << " range " << start << "+"
+                << length << " in "
+                << QString(text).replace(QLatin1String("\r\n"), QLatin1String("|")).toStdString();
+        }
+    }
+}
+
 } // namespace
