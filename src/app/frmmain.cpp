@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "app/filechangebar.h"
 #include "app/frmpopup.h"
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -75,7 +77,8 @@ frmMain::frmMain(const StartupOptions& options, QWidget* parent)
     installCommands();
     connect(m_file.get(), &OpenFile::captionChanged, this, &frmMain::setCaption);
     FileWatch& watch = m_file->fileWatch();
-    watch.setAskGate([this] { return canAskNow(); });
+    // The bar takes no key of the text's, so it may show at once.
+    watch.setAskGate([this] { return !m_closing; });
     connect(&watch, &FileWatch::changedOnDisk, this, &frmMain::askReload);
     connect(&watch, &FileWatch::removedFromDisk, this, &frmMain::tellRemoved);
     Form_Load(options);
@@ -114,6 +117,37 @@ void frmMain::buildLayout()
     m_partner->setEnabled(true);
     // Panel 6, the caret's line and column, is ours: the first five keep
     // their places.
+    FileChangeBar::installAccessibility();
+    m_changeBar = new FileChangeBar(m_client);
+    connect(m_changeBar, &FileChangeBar::reloadClicked, this, [this] {
+        layoutClient();
+        reloadFromDisk();
+        rtfMain->setFocus();
+    });
+    connect(m_changeBar, &FileChangeBar::keepClicked, this, [this] {
+        layoutClient();
+        // What is on screen is no longer what is on disk.
+        markChanged();
+        rtfMain->setFocus();
+    });
+    connect(m_changeBar, &FileChangeBar::leave, this, [this] {
+        layoutClient();
+        rtfMain->setFocus();
+    });
+    // After the open file has taken the edit as unsaved work.
+    for (auto signal : { &ScriptDocument::Change, &ScriptDocument::UserEdited })
+        connect(m_document.get(), signal, m_changeBar,
+            [this] { m_changeBar->setUnsavedWork(m_file->changed()); });
+    connect(m_file.get(), &OpenFile::captionChanged, m_changeBar,
+        [this] { m_changeBar->setUnsavedWork(m_file->changed()); });
+    // F6 moves the keyboard to the bar and back.
+    auto* toBar = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(toBar, &QShortcut::activated, this, [this] {
+        if (m_changeBar->isAncestorOf(QApplication::focusWidget()))
+            rtfMain->setFocus();
+        else
+            m_changeBar->enter();
+    });
     m_status = new StatusBar(6, m_client);
     m_status->setObjectName(QStringLiteral("staStatusBar"));
     m_status->setPanelToolTip(2, QStringLiteral("Auto-Complete Bracers"));
@@ -292,6 +326,8 @@ PlainLook frmMain::editorLook() const
 bool frmMain::loadDocument(const QString& path)
 {
     const FileResult r = m_file->open(path, editorLook());
+    if (r.ok)
+        dismissChangeBar();
     if (!r.ok)
         MsgBox(failureMessage(QStringLiteral("Unable to open the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
@@ -303,6 +339,8 @@ bool frmMain::saveDocument(const QString& path)
     if (!mayOverwrite(path))
         return false;
     const FileResult r = m_file->save(path);
+    if (r.ok)
+        dismissChangeBar();
     if (!r.ok)
         MsgBox(failureMessage(QStringLiteral("Unable to save the file"), path, r.error), MsgStyle::Ok,
             QStringLiteral("eep!"));
@@ -311,27 +349,23 @@ bool frmMain::saveDocument(const QString& path)
 
 // ---- files changed by other programs --------------------------------------
 
-// Not inside a dialog, a menu, a running command or the bracer check.
-bool frmMain::canAskNow() const
-{
-    return isVisible() && !m_closing && !QApplication::activeModalWidget()
-        && !QApplication::activePopupWidget() && !m_menus->commandRunning() && !rtfMain->locked();
-}
-
 void frmMain::askReload(const QString& path)
 {
-    QString prompt = QStringLiteral("The file") + kCrLf + path + kCrLf
-        + QStringLiteral("has been changed by another program. Reload it?");
-    MsgStyle style = MsgStyle::YesNo;
-    if (m_file->changed()) {
-        prompt += kCrLf + kCrLf + QStringLiteral("Your unsaved changes would be lost.");
-        style = MsgStyle::YesNoDefaultNo;
-    }
-    if (MsgBox(prompt, style) != MsgAnswer::Yes) {
-        // What is on screen is no longer what is on disk.
-        markChanged();
-        return;
-    }
+    m_changeBar->showChanged(path, m_file->changed());
+    layoutClient();
+}
+
+void frmMain::tellRemoved(const QString& path)
+{
+    m_changeBar->showRemoved(path);
+    layoutClient();
+    // Save writes it again.
+    markChanged();
+}
+
+void frmMain::reloadFromDisk()
+{
+    const QString path = m_file->name();
     const int caret = rtfMain->selStart();
     const FileResult r = m_file->reload(editorLook());
     if (!r.ok) {
@@ -342,11 +376,12 @@ void frmMain::askReload(const QString& path)
     rtfMain->setSelStart(std::min(caret, m_document->length()));
 }
 
-void frmMain::tellRemoved(const QString& path)
+void frmMain::dismissChangeBar()
 {
-    MsgBox(QStringLiteral("The file") + kCrLf + path + kCrLf + QStringLiteral("no longer exists on disk."));
-    // Save writes it again.
-    markChanged();
+    if (m_changeBar->kind() == FileChangeBar::Kind::None)
+        return;
+    m_changeBar->dismiss();
+    layoutClient();
 }
 
 bool frmMain::mayOverwrite(const QString& path)
@@ -409,6 +444,7 @@ void frmMain::mnuNew_Click()
     if (!askUnsavedWork())
         return;
     m_file->startNew();
+    dismissChangeBar();
 }
 
 void frmMain::mnuOpen_Click()
@@ -745,10 +781,20 @@ void frmMain::layoutClient()
     const double w = m_client->width() * tx;
     const double h = m_client->height() * ty;
     m_toolBar->setGeometry(0, 0, m_client->width(), qRound(420 / ty));
+    // The bar pushes the text down while it shows.
+    int barTwips = 0;
+    if (m_changeBar->kind() != FileChangeBar::Kind::None) {
+        const int top = qRound(430 / ty);
+        const int height = m_changeBar->heightForWidth(m_client->width());
+        const int barHeight = height > 0 ? height : m_changeBar->sizeHint().height();
+        m_changeBar->setGeometry(0, top, m_client->width(), barHeight);
+        m_changeBar->raise();
+        barTwips = qRound(barHeight * ty);
+    }
     m_status->setGeometry(0, m_client->height() - qRound(255 / ty), m_client->width(), qRound(255 / ty));
     // Too small a window leaves the surface where it was.
-    if (h - 685 > 0 && w > 0)
-        rtfMain->moveTwips(0, 430, w, h - 685);
+    if (h - 685 - barTwips > 0 && w > 0)
+        rtfMain->moveTwips(0, 430 + barTwips, w, h - 685 - barTwips);
     if (rtfMain->widthTwips() - 500 > 0)
         rtfMain->setRightMargin(rtfMain->widthTwips() - 500);
 }

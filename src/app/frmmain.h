@@ -33,6 +33,7 @@ namespace zarn {
 class MenuCommands;
 class RichSurface;
 class ScriptDocument;
+class FileChangeBar;
 class StatusBar;
 class frmPopUp;
 class modLoad;
@@ -213,9 +214,10 @@ private:
     void showSchemeColors();
     void setCaption(const QString& caption) { setWindowTitle(caption); }
     // Files changed by other programs.
-    bool canAskNow() const;
     void askReload(const QString& path);
     void tellRemoved(const QString& path);
+    void reloadFromDisk();
+    void dismissChangeBar();
     bool mayOverwrite(const QString& path);
     // Copies of unsaved work.
     void startRecovery(const StartupOptions& options);
@@ -239,6 +241,7 @@ private:
     std::unique_ptr<OpenFile> m_file; // gone before the document it follows
     RichSurface* rtfMain = nullptr;
     StatusBar* m_status = nullptr;
+    FileChangeBar* m_changeBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QWidget* m_client = nullptr;
     MenuCommands* m_menus = nullptr;

@@ -25,7 +25,6 @@ OpenFile::OpenFile(ScriptDocument& document, const FileWatch::Options& watchOpti
         if (!m_changed)
             setChanged(true);
     });
-    connect(&m_document, &ScriptDocument::UserEdited, m_watch, &FileWatch::noteTyping);
 }
 
 OpenFile::~OpenFile() = default;
