@@ -182,8 +182,26 @@ void OpenFile::undo(const PlainLook& look)
         // keeps its colours and fonts.
         const TextEdit e = minimalEdit(raw, entry);
         if (!e.removed.isEmpty() || e.added > 0) {
-            restoreText(e.position, int(e.removed.size()), entry.mid(e.position, e.added), look);
-            m_redo.push({ e.position, e.added, e.removed });
+            RedoStack::Step back { e.position, int(e.removed.size()), entry.mid(e.position, e.added), {},
+                {} };
+            RedoStack::Step again { e.position, e.added, e.removed, {}, {} };
+            // Where colours and fonts are saved they are the user's work:
+            // both ways keep them.
+            if (keepsFormatting()) {
+                ColorLayer colors = m_document.colors();
+                FormatRuns fonts = m_document.formatRuns();
+                again.colors = colors.runs(e.position, int(e.removed.size()));
+                again.fonts = fonts.runs(e.position, int(e.removed.size()));
+                m_undo.entryFormats(k, colors, fonts);
+                back.colors = colors.runs(e.position, e.added);
+                back.fonts = fonts.runs(e.position, e.added);
+                for (LayerRun& r : again.colors)
+                    r.start -= e.position;
+                for (LayerRun& r : back.colors)
+                    r.start -= e.position;
+            }
+            restoreText(back, look);
+            m_redo.push(std::move(again));
         }
         m_undo.shiftUp();
         return;
@@ -197,26 +215,49 @@ void OpenFile::redo(const PlainLook& look)
         return;
     // The history moves on as for a recorded change; recording stays off.
     m_recordUndo = true;
-    restoreText(step->position, step->length, step->text, look);
+    restoreText(*step, look);
     m_recordUndo = false;
 }
 
-void OpenFile::restoreText(int position, int length, QString text, const PlainLook& look)
+void OpenFile::restoreText(const RedoStack::Step& step, const PlainLook& look)
 {
-    const int from = m_document.toOffset(position);
-    const int to = m_document.toOffset(position + length);
+    const int from = m_document.toOffset(step.position);
+    const int to = m_document.toOffset(step.position + step.length);
+    QString text = step.text;
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    // What comes back is regular text.
+    // Without colours of its own, what comes back is regular text.
     QTextCharFormat font;
     font.setFontFamilies(QStringList { look.fontName });
     if (look.pointSize > 0)
         font.setFontPointSize(look.pointSize);
-    m_document.setNextEditColor(look.color);
+    if (!step.fonts.empty())
+        font = fontFormat(step.fonts.front().format);
+    m_document.setNextEditColor(step.colors.empty() ? look.color : step.colors.front().color);
     // The text changes: closing now must ask, and a copy of it is due.
     setChanged(true);
     m_restoring = true;
     m_document.replace(from, to - from, text, &font);
     m_restoring = false;
+    for (size_t i = 1; i < step.colors.size(); ++i)
+        m_document.recolor(step.position + step.colors[i].start, step.colors[i].length, step.colors[i].color);
+    for (size_t i = 1; i < step.fonts.size(); ++i) {
+        const int start = m_document.toOffset(step.position + step.fonts[i].start);
+        const int end = m_document.toOffset(step.position + step.fonts[i].start + step.fonts[i].length);
+        m_document.mergeFormat(start, end - start, fontFormat(step.fonts[i].format));
+    }
+}
+
+QTextCharFormat OpenFile::fontFormat(const RichFormat& f) const
+{
+    // Every property set, so a merge leaves none of the text's own behind.
+    const QFont base = m_document.defaultFont();
+    QTextCharFormat cf;
+    cf.setFontFamilies(QStringList { f.fontName.isEmpty() ? base.family() : f.fontName });
+    cf.setFontPointSize(f.pointSize > 0 ? f.pointSize : base.pointSizeF());
+    cf.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+    cf.setFontItalic(f.italic);
+    cf.setFontUnderline(f.underline);
+    return cf;
 }
 
 // ---- copies of unsaved work -----------------------------------------------------

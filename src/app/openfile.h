@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextCharFormat>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -86,7 +87,10 @@ private:
     void noteUnsaved();
     void becomeFile(const QString& path);
     void clearHistory();
-    void restoreText(int position, int length, QString text, const PlainLook& look);
+    // Puts a step's text back in place, in its colours and fonts if it has
+    // them, else in the regular colour and the editor font.
+    void restoreText(const RedoStack::Step& step, const PlainLook& look);
+    QTextCharFormat fontFormat(const RichFormat& format) const;
     bool restore(const RecoveryOffer& offer, int* caret);
     void reportUnreadable(const RecoveryOffer& offer);
     static QString documentName(const RecoveryOffer& offer);

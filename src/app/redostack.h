@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/colorlayer.h"
+#include "document/formatruns.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -16,6 +19,10 @@ public:
         int position = 0;
         int length = 0;
         QString text;
+        // The colours and fonts of `text`, starts relative to it; none
+        // where only the characters came back.
+        std::vector<LayerRun> colors;
+        std::vector<FormatRun> fonts;
     };
 
     void push(Step step) { m_steps.push_back(std::move(step)); }

@@ -50,6 +50,48 @@ QString UndoRing::entry(int k, const QString& currentRaw) const
     return t;
 }
 
+namespace {
+
+// What revertEdits() does to the text, done to its colours and fonts.
+void revertFormats(const EditList& edits, ColorLayer& colors, FormatRuns& fonts)
+{
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        const int removed = int(it->removed.size());
+        colors.replace(it->position, it->added, removed);
+        for (const LayerRun& r : it->removedColors)
+            colors.fill(it->position + r.start, r.length, r.color);
+        FormatRuns back;
+        for (const FormatRun& r : it->removedFonts)
+            back.append(r.length, r.format);
+        if (back.size() != removed)
+            back.reset(removed);
+        fonts.replace(it->position, it->added, back);
+    }
+}
+
+} // namespace
+
+void UndoRing::entryFormats(int k, ColorLayer& colors, FormatRuns& fonts) const
+{
+    if (k < 1 || k > kEntries)
+        return;
+    auto fromText = [&](const QString& text) {
+        colors.reset(int(text.size()));
+        fonts.reset(int(text.size()));
+    };
+    if (m_slots[0].absolute)
+        fromText(m_slots[0].text);
+    else
+        revertFormats(m_sinceEntry1, colors, fonts);
+    for (int i = 1; i < k; ++i) {
+        const Slot& s = m_slots[size_t(i)];
+        if (s.absolute)
+            fromText(s.text);
+        else
+            revertFormats(s.toNewer, colors, fonts);
+    }
+}
+
 void UndoRing::shiftUp()
 {
     Slot& second = m_slots[1];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/colorlayer.h"
+#include "document/formatruns.h"
 #include "document/textedit.h"
 
 #include <QString>
@@ -23,6 +25,10 @@ public:
     void track(const EditList& change);
     // Entry k (1..5) as raw text, given the document's raw text now.
     QString entry(int k, const QString& currentRaw) const;
+    // The colours and fonts of entry k, given the document's now: the same
+    // edits taken back on them. Where an entry holds only characters (the
+    // empty start entries) they are the defaults.
+    void entryFormats(int k, ColorLayer& colors, FormatRuns& fonts) const;
     // The undo shift: entry 1 takes entry 2, ..., entry 4 takes entry 5;
     // entry 5 keeps its value. An undo is: k = first of entries 2..5 that is
     // not empty; set the document to entry(k) as one edit (minimalEdit),

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -183,6 +184,77 @@ TEST_F(Typing, UndoKeepsTheColoursOfWhatItDoesNotTouch)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->document().text(), QStringLiteral("/x {y}"));
     EXPECT_EQ(painted(), before);
+}
+
+// Where colours and fonts are saved (rich text, a document never saved),
+// Undo and Redo put back the colours and fonts of the text they restore.
+TEST_F(Typing, UndoAndRedoKeepTheColoursAndFontsOfRichText)
+{
+    setAutoComplete(false);
+    type(QStringLiteral("/x {y} $v"));
+    ScriptDocument& d = w->document();
+    w->editor().select(0, 2);
+    w->menus().action(QStringLiteral("mnuBold"))->trigger();
+    w->editor().select(d.length(), 0);
+    const std::string colours = painted();
+    const std::vector<FormatRun> fonts = d.formatRuns().runs();
+    ASSERT_TRUE(d.formatRuns().formatAt(0).bold);
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        { "cut",
+            [&] {
+                w->editor().select(0, 6);
+                w->mnuCutCopyPaste_Click(1);
+            } },
+        { "backspace",
+            [&] {
+                w->editor().select(6, 0);
+                for (int i = 0; i < 3; ++i)
+                    key(Qt::Key_Backspace);
+            } },
+        { "typing over",
+            [&] {
+                w->editor().select(3, 3);
+                type(QStringLiteral("q"));
+            } },
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        ASSERT_NE(painted(), colours) << c.name;
+        for (int i = 0; i < UndoRing::kEntries && d.text() != QStringLiteral("/x {y} $v"); ++i)
+            key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(d.text(), QStringLiteral("/x {y} $v")) << c.name;
+        EXPECT_EQ(painted(), colours) << c.name << ": colours after undo";
+        EXPECT_EQ(d.formatRuns().runs(), fonts) << c.name << ": fonts after undo";
+    }
+}
+
+// A redo brings back the text an undo took, in its own colours and fonts.
+TEST_F(Typing, RedoKeepsTheColoursAndFontsOfWhatItPutsBack)
+{
+    setAutoComplete(false);
+    type(QStringLiteral("ab {c}"));
+    ScriptDocument& d = w->document();
+    w->editor().select(3, 3);
+    w->menus().action(QStringLiteral("mnuBold"))->trigger();
+    w->editor().select(d.length(), 0);
+    type(QStringLiteral("x"));
+    const std::string typed = painted();
+    const std::vector<FormatRun> fonts = d.formatRuns().runs();
+    w->editor().select(3, 4);
+    w->mnuCutCopyPaste_Click(1);
+    ASSERT_EQ(d.text(), QStringLiteral("ab "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(d.text(), QStringLiteral("ab {c}x"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(d.text(), QStringLiteral("ab {c}"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(d.text(), QStringLiteral("ab {c}x"));
+    EXPECT_EQ(painted(), typed);
+    EXPECT_EQ(d.formatRuns().runs(), fonts);
 }
 
 // Redo puts back what undos took, newest first, and moves the history on as
