@@ -7,6 +7,18 @@
 
 namespace zarn {
 
+namespace {
+
+// memcpy wants valid pointers even for no bytes, and an empty buffer or view
+// may have none.
+void copyChars(char16_t* to, const char16_t* from, int count)
+{
+    if (count > 0)
+        std::memcpy(to, from, size_t(count) * sizeof(char16_t));
+}
+
+} // namespace
+
 void revertEdits(QString& text, const EditList& edits)
 {
     for (auto it = edits.rbegin(); it != edits.rend(); ++it)
@@ -37,7 +49,7 @@ void GapBuffer::replace(int position, int removed, QStringView added)
     moveGap(position);
     m_gapEnd += removed;
     ensureGap(int(added.size()));
-    std::memcpy(m_data.data() + m_gapStart, added.data(), size_t(added.size()) * sizeof(char16_t));
+    copyChars(m_data.data() + m_gapStart, added.utf16(), int(added.size()));
     m_gapStart += int(added.size());
 }
 
@@ -49,10 +61,9 @@ QString GapBuffer::mid(int position, int length) const
     auto* o = reinterpret_cast<char16_t*>(out.data());
     const char16_t* d = m_data.data();
     const int before = std::clamp(m_gapStart - position, 0, length);
-    std::memcpy(o, d + position, size_t(before) * sizeof(char16_t));
-    const int rest = length - before;
+    copyChars(o, d + position, before);
     const int from = std::max(position, m_gapStart) + gapLength();
-    std::memcpy(o + before, d + from, size_t(rest) * sizeof(char16_t));
+    copyChars(o + before, d + from, length - before);
     return out;
 }
 

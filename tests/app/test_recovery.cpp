@@ -2,6 +2,7 @@
 #include "app/recoverystore.h"
 #include "document/filestore.h"
 #include "document/scriptdocument.h"
+#include "sanitizers.h"
 #include "tempdir.h"
 
 #include <QCoreApplication>
@@ -738,6 +739,11 @@ TEST(RecoveryChild, DISABLED_HoldsACopyUntilKilled)
 
 TEST_F(RecoveryStoreTest, ACopyOfAKilledEditorIsOfferedOnlyOnceItIsGone)
 {
+    // QProcess starts the child with clone(CLONE_VM | CLONE_VFORK); ThreadSanitizer
+    // takes that for a fork and, in the borrowed memory, stops following this
+    // thread's locks for good, so every later lock looks like a race.
+    if (zarntest::kThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer cannot follow Qt's vfork child";
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));

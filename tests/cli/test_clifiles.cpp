@@ -1,6 +1,7 @@
 #include "cli/scriptreader.h"
 #include "compiler/compilejob.h"
 #include "runzarn.h"
+#include "support/sanitizers.h"
 #include "support/smalldisk.h"
 #include "support/tempdir.h"
 
@@ -107,6 +108,8 @@ TEST(ZarnInput, EndlessStandardInputIsCutAtTheLimit)
 
 TEST(ZarnInput, RunningOutOfMemoryIsReported)
 {
+    if (zarntest::kShadowMemory)
+        GTEST_SKIP() << zarntest::kNoAddressLimit;
     TempDir dir;
     const QString big = sparseFile(dir, QStringLiteral("big.txt"), qint64(900) << 20);
     ASSERT_FALSE(big.isEmpty());

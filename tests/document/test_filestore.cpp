@@ -1,4 +1,5 @@
 #include "document/filestore.h"
+#include "support/sanitizers.h"
 #include "support/smalldisk.h"
 #include "support/tempdir.h"
 
@@ -161,6 +162,8 @@ TEST_F(FileStore, ReadsAStreamToItsEnd)
 
 TEST_F(FileStore, RunningOutOfMemoryIsAReason)
 {
+    if (zarntest::kShadowMemory)
+        GTEST_SKIP() << zarntest::kNoAddressLimit;
     const QString big = dir.write("big.txt", {});
     ASSERT_EQ(::truncate(native(big).constData(), off_t(900) << 20), 0);
     rlimit old {};

@@ -1,0 +1,4 @@
+#include "main.h"
+
+#include "base/core.h"
+#include "ui/widget.h"

@@ -1,0 +1,4 @@
+#include "core.h"
+
+#include "helper.h"
+#include "ui/widget.h"

@@ -1,0 +1,3 @@
+#include "widget.h"
+
+#include "app/main.h"

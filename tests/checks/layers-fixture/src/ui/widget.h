@@ -1,0 +1,4 @@
+#pragma once
+
+#include "base/core.h"
+#include "extra/extra.h"
