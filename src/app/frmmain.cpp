@@ -19,6 +19,7 @@
 #include "platform/statusbar.h"
 #include "search/dlgfind.h"
 #include "search/dlgreplace.h"
+#include "search/keepclear.h"
 #include "settings/modload.h"
 #include "tools/frmtoolsansiprocs.h"
 #include "tools/frmtoolscmdprocpicker.h"
@@ -572,6 +573,11 @@ void frmMain::focusEditor()
 void frmMain::showSelection()
 {
     rtfMain->ensureCursorVisible();
+}
+
+void frmMain::keepSelectionClearOf(const QRect& cover)
+{
+    search::scrollSelectionClear(*rtfMain, cover);
 }
 
 void frmMain::setFindNextEnabled(bool on)

@@ -179,6 +179,7 @@ private:
     // SearchHost
     void focusEditor() override;
     void showSelection() override;
+    void keepSelectionClearOf(const QRect& cover) override;
     void setFindNextEnabled(bool on) override;
     // PickerHost
     void insertString(const QString& s, int slot) override { InsertString(s, slot); }

@@ -4,6 +4,7 @@
 #include "finder/finderhost.h"
 #include "platform/commandregistry.h"
 #include "platform/prompter.h"
+#include "platform/qtprompter.h"
 #include "platform/richsurface.h"
 
 #include <QCheckBox>
@@ -223,8 +224,8 @@ frmCmdSyntaxChecker::frmCmdSyntaxChecker(FinderHost& host, QWidget* parent)
     m_lvwList->verticalHeader()->setDefaultSectionSize(QFontMetrics(listFont).height() + 2);
     m_lvwList->horizontalHeader()->setSectionsClickable(true);
     m_lvwList->horizontalHeader()->setStretchLastSection(false);
-    m_lvwList->horizontalHeader()->setDefaultSectionSize(160);
     m_lvwList->installEventFilter(this);
+    m_lvwList->viewport()->installEventFilter(this);
 
     auto* options = new QGroupBox(this);
     m_chkCaseSensitive = new QCheckBox(QStringLiteral("Case Sensitive"), options);
@@ -287,6 +288,62 @@ frmCmdSyntaxChecker::frmCmdSyntaxChecker(FinderHost& host, QWidget* parent)
     connect(
         m_lvwList->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmCmdSyntaxChecker::sortColumn);
     connect(m_lvwList, &QAbstractItemView::doubleClicked, this, &frmCmdSyntaxChecker::btnSearch2_Click);
+    connect(m_lvwList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmCmdSyntaxChecker::updateGoTo);
+}
+
+void frmCmdSyntaxChecker::eep(const QString& prompt)
+{
+    // The program's boxes stand over the main window, which the window
+    // manager then raises over this one: this window's own go over it.
+    auto* boxes = dynamic_cast<QtPrompter*>(&prompter());
+    if (boxes)
+        boxes->setParent(this);
+    MsgBox(prompt, MsgStyle::Ok, kEep);
+    if (boxes)
+        boxes->setParent(m_host.mainWindow());
+    raise();
+    activateWindow();
+}
+
+void frmCmdSyntaxChecker::updateGoTo()
+{
+    // A model reset drops the selection without a signal, so a search calls this too.
+    m_btnSearch2->setEnabled(m_searched && m_lvwList->selectionModel()->hasSelection());
+}
+
+void frmCmdSyntaxChecker::fitColumns()
+{
+    QHeaderView* header = m_lvwList->horizontalHeader();
+    const QAbstractItemView* view = m_lvwList;
+    const int count = m_model->columnCount();
+    const int position = m_model->positionColumn();
+    // Row hints look at the rows in view and a bounded number more.
+    std::vector<int> wanted(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c)
+        wanted[size_t(c)] = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+    int room = std::max(0, m_lvwList->viewport()->width() - wanted[size_t(position)]);
+    std::vector<int> text;
+    for (int c = 0; c < count; ++c)
+        if (c != position)
+            text.push_back(c);
+    // The narrower text columns are given their whole width first; a wide
+    // one takes a fair share of what they leave.
+    std::vector<int> byWidth = text;
+    std::stable_sort(
+        byWidth.begin(), byWidth.end(), [&](int a, int b) { return wanted[size_t(a)] < wanted[size_t(b)]; });
+    std::vector<int> width = wanted;
+    int left = int(byWidth.size());
+    for (const int c : byWidth) {
+        width[size_t(c)] = std::min(wanted[size_t(c)], room / left);
+        room -= width[size_t(c)];
+        --left;
+    }
+    // What no column needs goes to the last text column, so Position keeps the right edge.
+    if (!text.empty())
+        width[size_t(text.back())] += room;
+    for (int c = 0; c < count; ++c)
+        header->resizeSection(c, width[size_t(c)]);
 }
 
 void frmCmdSyntaxChecker::btnSearch1_Click()
@@ -295,24 +352,24 @@ void frmCmdSyntaxChecker::btnSearch1_Click()
     auto result = finder::parse(
         text, m_txtInput->text(), m_chkCaseSensitive->isChecked(), m_chkExtendResult->isChecked());
     if (result.error == finder::ParseError::TooLong) {
-        MsgBox(QStringLiteral("Your search string exceeds the length of all text in the current document!"),
-            MsgStyle::Ok, kEep);
+        eep(QStringLiteral("Your search string exceeds the length of all text in the current document!"));
         return;
     }
     if (result.error == finder::ParseError::Empty) {
-        MsgBox(QStringLiteral("Please supply a string to search for."), MsgStyle::Ok, kEep);
+        eep(QStringLiteral("Please supply a string to search for."));
         return;
     }
     m_model->setParse(std::move(text), std::move(result.rows));
     m_searched = true;
-    m_btnSearch2->setEnabled(true);
+    fitColumns();
+    updateGoTo();
 }
 
 void frmCmdSyntaxChecker::btnSearch6_Click()
 {
     ScriptDocument& doc = m_host.document();
     if (doc.length() == 0) {
-        MsgBox(QStringLiteral("You'll get better results if you load a file!"), MsgStyle::Ok, kEep);
+        eep(QStringLiteral("You'll get better results if you load a file!"));
         return;
     }
     const finder::GroupFix fix = finder::groupFix(doc.text());
@@ -332,6 +389,8 @@ void frmCmdSyntaxChecker::btnSearch6_Click()
     auto rows = finder::listGroups(text);
     m_model->setGroups(std::move(text), std::move(rows));
     m_searched = true;
+    fitColumns();
+    updateGoTo();
 }
 
 void frmCmdSyntaxChecker::btnSearch2_Click()
@@ -347,8 +406,7 @@ void frmCmdSyntaxChecker::btnSearch2_Click()
     // Rows hold offsets, so this only guards against a position text that
     // stopped being a number.
     if (!ok) {
-        MsgBox(
-            QStringLiteral("The location value appears to be invalid"), MsgStyle::Ok, QStringLiteral("eep!"));
+        eep(QStringLiteral("The location value appears to be invalid"));
         return;
     }
     m_host.select(std::clamp(pos, 0, m_host.document().length()), 0);
@@ -363,6 +421,8 @@ void frmCmdSyntaxChecker::sortColumn(int column)
 
 bool frmCmdSyntaxChecker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_lvwList->viewport() && event->type() == QEvent::Resize && m_searched)
+        fitColumns();
     if (watched == m_lvwList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

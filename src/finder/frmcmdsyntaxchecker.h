@@ -64,6 +64,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows an "eep!" message over this window and takes the keyboard back after.
+    void eep(const QString& prompt);
+    void updateGoTo();
+    // Each column as wide as its content within the list, Position last and whole.
+    void fitColumns();
+
     FinderHost& m_host;
     FinderModel* m_model;
     QLineEdit* m_txtInput;

@@ -60,18 +60,19 @@ dlgFind::dlgFind(SearchHost& host, QWidget* parent)
     m_btnOrigin = new QPushButton(QStringLiteral("Origin"), this);
     m_btnOrigin->setObjectName(QStringLiteral("btnOrigin"));
 
+    // The box has no label; screen readers name it by the dialog's purpose.
+    m_txtFind->setAccessibleName(QStringLiteral("Find"));
+
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(4);
-    grid->addWidget(m_txtFind, 0, 0, 1, 2);
-    grid->addWidget(m_btnFindNext, 0, 2);
-    grid->addWidget(m_btnCancel, 0, 3);
+    grid->addWidget(m_txtFind, 0, 0, 1, 3);
     grid->addWidget(m_chkWholeWord, 1, 0);
-    grid->addWidget(m_chkMatchCase, 1, 1);
+    grid->addWidget(m_btnFindNext, 1, 1);
     grid->addWidget(m_btnOrigin, 1, 2);
+    grid->addWidget(m_chkMatchCase, 2, 0);
+    grid->addWidget(m_btnCancel, 2, 2);
     grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    setFixedSize(twipsToPixelsX(3555), twipsToPixelsY(1110));
+    // About 3555 x 1110 twips, grown where the font needs more.
+    setFixedSize(QSize(twipsToPixelsX(3555), twipsToPixelsY(1110)).expandedTo(grid->minimumSize()));
 
     setTabOrder(m_txtFind, m_btnCancel);
     setTabOrder(m_btnCancel, m_chkWholeWord);
@@ -143,6 +144,8 @@ void dlgFind::showResult(int result, int length)
     }
     m_host.select(result, length);
     m_host.showSelection();
+    if (isVisible())
+        m_host.keepSelectionClearOf(frameGeometry());
 }
 
 void dlgFind::dlgFind_FindNext()
@@ -172,6 +175,9 @@ void dlgFind::btnOrigin_Click()
 {
     m_host.select(m_state.origin, 0);
     m_state.position = m_state.origin;
+    // The editor's focus alone leaves the keyboard in this window.
+    if (QWidget* main = m_host.mainWindow())
+        main->activateWindow();
     m_host.focusEditor();
 }
 

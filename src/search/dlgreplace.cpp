@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -67,18 +66,17 @@ dlgReplace::dlgReplace(SearchHost& host, QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_label1, 0, 0);
-    grid->addWidget(m_txtFindString, 0, 1, 1, 2);
-    grid->addWidget(m_btnStep0, 0, 3);
+    grid->addWidget(m_txtFindString, 0, 1, 1, 3);
     grid->addWidget(m_label2, 1, 0);
-    grid->addWidget(m_txtReplaceString, 1, 1, 1, 2);
-    grid->addWidget(m_btnStep1, 1, 3);
-    grid->addWidget(m_chkCase, 2, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOrigin);
-    buttons->addWidget(m_btnReplaceAll);
-    buttons->addWidget(m_cancelButton);
-    grid->addLayout(buttons, 2, 1, 1, 3);
+    grid->addWidget(m_txtReplaceString, 1, 1, 1, 3);
+    grid->addWidget(m_chkCase, 2, 0);
+    grid->addWidget(m_btnStep0, 2, 1);
+    grid->addWidget(m_btnReplaceAll, 2, 2);
+    grid->addWidget(m_btnStep1, 3, 1);
+    grid->addWidget(m_btnOrigin, 3, 2);
+    grid->addWidget(m_cancelButton, 3, 3);
+    for (int column = 1; column <= 3; ++column)
+        grid->setColumnStretch(column, 1);
 
     setTabOrder(m_cancelButton, m_txtFindString);
     setTabOrder(m_txtFindString, m_txtReplaceString);
@@ -131,6 +129,9 @@ bool dlgReplace::offer(int at, int length, bool* replaced)
     *replaced = false;
     m_host.select(at, length);
     m_host.showSelection();
+    // The question is about an entry the user must be able to see.
+    if (isVisible())
+        m_host.keepSelectionClearOf(frameGeometry());
     switch (MsgBox(QStringLiteral("Replace This Entry?"), MsgStyle::YesNoCancel, kTitle)) {
     case MsgAnswer::Yes:
         // Through the batch call, so the new text takes the colour of the first character it replaces.
@@ -209,6 +210,9 @@ void dlgReplace::btnReplaceAll_Click()
 void dlgReplace::btnOrigin_Click()
 {
     m_host.select(m_origin, 0);
+    // The editor's focus alone leaves the keyboard in this window.
+    if (QWidget* main = m_host.mainWindow())
+        main->activateWindow();
     m_host.focusEditor();
 }
 

@@ -98,12 +98,15 @@ void frmToolsAscChar::txtAsc_Change()
     if (m_updating)
         return;
     m_updating = true;
-    // Code and character trade places until they agree; a code rewritten
-    // from its character ("2.5" -> "2") reads back to the same character.
+    // A box changes only when its text does, and only a changed character
+    // rewrites the code: "2." names the character "2" did, so it stays for
+    // the next key, where rewriting it to "2" would drop the point.
     for (int round = 0; round < 4; ++round) {
         const QString asc = m_txtAsc->text();
         const QString ch = tools::charForCode(asc);
-        setBox(m_txtChar, ch);
+        if (ch == m_txtChar->text())
+            break;
+        m_txtChar->setText(ch);
         // An empty character wipes the code only when the code was out of
         // range: a typed 0 or non-number stays for the user to go on editing.
         const QString code = ch.isEmpty()
@@ -111,7 +114,7 @@ void frmToolsAscChar::txtAsc_Change()
             : tools::codeForChar(ch);
         if (code == asc)
             break;
-        setBox(m_txtAsc, code);
+        m_txtAsc->setText(code);
     }
     m_updating = false;
 }

@@ -6,11 +6,15 @@
 #include "typing/tabshost.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zarn {
 
@@ -55,6 +59,8 @@ dlgSetTabs::dlgSetTabs(TabsHost& host, QWidget* parent)
         m_cmbSetTabs->addItem(QString::number(i));
     // The label names the field on the accessibility bus.
     m_label1->setBuddy(m_cmbSetTabs);
+    fitField();
+    m_cmbSetTabs->installEventFilter(this);
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
@@ -105,6 +111,39 @@ void dlgSetTabs::selectField()
     m_cmbSetTabs->lineEdit()->selectAll();
 }
 
+void dlgSetTabs::fitField()
+{
+    // The combo sizes itself by its widest item, "10", which cut a third
+    // digit off; room for three of the widest digit in the field's own font.
+    QLineEdit* edit = m_cmbSetTabs->lineEdit();
+    const QFontMetrics fm(edit->font());
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(c)));
+    // The line edit keeps 2 pixels clear on each side, and the caret takes one.
+    const QMargins margins = edit->textMargins();
+    const int text = 3 * digit + 2 * 2 + 1 + margins.left() + margins.right();
+    QStyleOptionComboBox opt;
+    opt.initFrom(m_cmbSetTabs);
+    opt.editable = true;
+    opt.frame = m_cmbSetTabs->hasFrame();
+    QStyle* style = m_cmbSetTabs->style();
+    QSize size = style->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), m_cmbSetTabs);
+    // Styles differ in what they add; whatever the edit field misses is added.
+    opt.rect = QRect(QPoint(), size);
+    const QRect field
+        = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, m_cmbSetTabs);
+    m_cmbSetTabs->setMinimumWidth(size.width() + std::max(0, text - field.width()));
+}
+
+bool dlgSetTabs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_cmbSetTabs
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        fitField();
+    return QDialog::eventFilter(watched, event);
+}
+
 void dlgSetTabs::OKButton_Click()
 {
     if (const std::optional<int> n = parseTabWidth(m_cmbSetTabs->currentText())) {
@@ -114,6 +153,9 @@ void dlgSetTabs::OKButton_Click()
     }
     MsgBox(QStringLiteral("The tab width must be a whole number from 0 to 255."), MsgStyle::Ok,
         QStringLiteral("eep!"));
+    // The closed box hands the keyboard to the main window; typing goes on here.
+    raise();
+    activateWindow();
     selectField();
 }
 

@@ -34,8 +34,12 @@ public:
     QPushButton* OKButton() const { return m_okButton; }
     QPushButton* CancelButton() const { return m_cancelButton; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectField();
+    void fitField();
 
     TabsHost& m_host;
     // Owned by the dialog as their Qt parent.

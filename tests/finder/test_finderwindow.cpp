@@ -4,6 +4,8 @@
 #include "fakewindowhost.h"
 #include "finder/finderhost.h"
 #include "finder/frmcmdsyntaxchecker.h"
+#include "platform/qtprompter.h"
+#include "realbox.h"
 #include "scriptedprompter.h"
 
 #include <QAbstractItemModel>
@@ -155,7 +157,7 @@ TEST_F(FinderWindow, ParseFillsTheListOrSaysWhy)
             EXPECT_EQ(prompter.messages()[0].title, kEep);
         }
     }
-    EXPECT_TRUE(child<QPushButton>("btnSearch2")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("btnSearch2")->isEnabled()); // no row selected
     EXPECT_EQ(list->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
         Qt::AlignRight);
 }
@@ -240,6 +242,130 @@ TEST_F(FinderWindow, GoToPositionMovesTheCaret)
     EXPECT_EQ(host.start, 0);
     EXPECT_EQ(host.frontCalls, 2);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(FinderWindow, GoToPositionIsEnabledWhileARowIsSelected)
+{
+    host.doc.setText(QStringLiteral("/a {x} {g}\r\n/b {y} {h}\r\n"));
+    auto* go = child<QPushButton>("btnSearch2");
+    EXPECT_FALSE(go->isEnabled());
+    const struct {
+        const char* button;
+        int secondRowAt;
+    } searches[] = { { "btnSearch1", 12 }, { "btnSearch6", 22 } };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.button);
+        child<QLineEdit>("txtInput")->setText(QStringLiteral("/"));
+        click(search.button);
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        EXPECT_FALSE(go->isEnabled());
+        selectRow(1);
+        EXPECT_TRUE(go->isEnabled());
+        host.start = 3;
+        click("btnSearch2");
+        EXPECT_EQ(host.start, search.secondRowAt);
+        list->clearSelection();
+        EXPECT_FALSE(go->isEnabled());
+        selectRow(0);
+    }
+}
+
+TEST_F(FinderWindow, MessagesStandOverTheFinderAndGiveItTheKeyboardBack)
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    delete window.data();
+    host.window = &main;
+    ASSERT_TRUE(registry.run(QStringLiteral("mnuDBDialog")));
+    window
+        = qobject_cast<frmCmdSyntaxChecker*>(host.toolWindows.value(QStringLiteral("frmCmdSyntaxChecker")));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QtPrompter boxes(&main);
+    Prompter* scripted = setPrompter(&boxes);
+    const struct {
+        QString text;
+        QString typed;
+        const char* button;
+        QString message;
+    } cases[] = {
+        { "abc", "", "btnSearch1", "Please supply a string to search for." },
+        { "abc", "abcd", "btnSearch1",
+            "Your search string exceeds the length of all text in the current document!" },
+        { "", "", "btnSearch6", "You'll get better results if you load a file!" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        host.doc.setText(c.text);
+        child<QLineEdit>("txtInput")->setText(c.typed);
+        child<QLineEdit>("txtInput")->setFocus();
+        zarntest::BoxSeen seen;
+        {
+            const auto answering = zarntest::answerBoxes(seen);
+            click(c.button);
+        }
+        EXPECT_EQ(seen.text, c.message);
+        EXPECT_EQ(seen.parent, window.data());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 1000));
+        EXPECT_EQ(QApplication::activeWindow(), window.data());
+    }
+    // Other windows' boxes stand over the main window again.
+    zarntest::BoxSeen seen;
+    {
+        const auto answering = zarntest::answerBoxes(seen);
+        MsgBox(QStringLiteral("elsewhere"));
+    }
+    EXPECT_EQ(seen.parent, &main);
+    setPrompter(scripted);
+    delete window.data();
+}
+
+TEST_F(FinderWindow, ColumnsFitTheirContentWithPositionLastAndWhole)
+{
+    window->show();
+    const QString longLine = QStringLiteral("/action {") + QString(300, u'w') + QStringLiteral("}");
+    const struct {
+        const char* name;
+        QString text;
+        QString typed;
+        bool extend;
+        const char* button;
+    } cases[] = {
+        { "parse, short", "/a {x}\r\n", "/a", false, "btnSearch1" },
+        { "parse, extended", "/action {Joe says, 'hello there'}\r\n", "/action", true, "btnSearch1" },
+        { "parse, extended past the window", longLine + "\r\n", "/action", true, "btnSearch1" },
+        { "groups", "/action {Joe says, '%0'} {do this} {food}\r\n", "", false, "btnSearch6" },
+        { "groups past the window", longLine + " {" + QString(200, u'g') + "}\r\n", "", false, "btnSearch6" },
+    };
+    QHeaderView* header = list->horizontalHeader();
+    const QAbstractItemView* view = list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.doc.setText(c.text);
+        child<QLineEdit>("txtInput")->setText(c.typed);
+        child<QCheckBox>("chkExtendResult")->setChecked(c.extend);
+        click(c.button);
+        QCoreApplication::processEvents();
+        const int columns = list->model()->columnCount();
+        const int position = columns - 1;
+        const int room = list->viewport()->width();
+        // Position is last, whole, and in view without scrolling.
+        EXPECT_EQ(header->visualIndex(position), position);
+        EXPECT_GE(header->sectionSize(position), view->sizeHintForColumn(position));
+        EXPECT_LE(header->sectionViewportPosition(position) + header->sectionSize(position), room);
+        EXPECT_EQ(header->sectionViewportPosition(0), 0);
+        // When the content fits, every column is whole.
+        int wanted = 0;
+        for (int col = 0; col < columns; ++col)
+            wanted += view->sizeHintForColumn(col);
+        for (int col = 0; col < position && wanted <= room; ++col)
+            EXPECT_GE(header->sectionSize(col), view->sizeHintForColumn(col)) << col;
+    }
+    // A wider window refits the columns: Position keeps the right edge.
+    window->resize(window->width() + 300, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionViewportPosition(2) + header->sectionSize(2), list->viewport()->width());
 }
 
 TEST_F(FinderWindow, GridLinesFlipAtEveryClick)

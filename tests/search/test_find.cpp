@@ -32,6 +32,7 @@ public:
 
     void focusEditor() override { ++focusCalls; }
     void showSelection() override { ++showCalls; }
+    void keepSelectionClearOf(const QRect&) override { }
     void setFindNextEnabled(bool on) override { findNextCalls << on; }
 };
 

@@ -29,6 +29,7 @@ class SearchFake : public zarntest::FakeWindowHost<SearchHost> {
 public:
     void focusEditor() override { ++editorFocused; }
     void showSelection() override { shown << start; }
+    void keepSelectionClearOf(const QRect&) override { }
     void setFindNextEnabled(bool) override { }
 
     int editorFocused = 0;

@@ -153,6 +153,35 @@ TEST_F(ToolWindows, CalculatorExchangesCharacterAndCode)
     }
 }
 
+TEST_F(ToolWindows, CalculatorKeepsACodeTypedKeyByKey)
+{
+    QWidget* w = open(QStringLiteral("mnuAscChrCalc"), QStringLiteral("frmToolsAscChar"));
+    ASSERT_NE(w, nullptr);
+    auto* txtChar = w->findChild<QLineEdit*>(QStringLiteral("txtChar"));
+    auto* txtAsc = w->findChild<QLineEdit*>(QStringLiteral("txtAsc"));
+    ASSERT_TRUE(txtChar && txtAsc);
+    // Each key is a change of its own: the code box is rewritten only when
+    // the character it names changes.
+    const struct {
+        QString keys;
+        QString wantChar;
+        QString wantCode;
+    } cases[] = {
+        { QStringLiteral("2.5"), QString(QChar(2)), QStringLiteral("2.5") },
+        { QStringLiteral("3.5"), QString(QChar(4)), QStringLiteral("4") },
+        { QStringLiteral("1e2"), QStringLiteral("d"), QStringLiteral("100") },
+        { QStringLiteral("65."), QStringLiteral("A"), QStringLiteral("65.") },
+        { QStringLiteral("9e"), QString(QChar(9)), QStringLiteral("9e") },
+    };
+    for (const auto& c : cases) {
+        typeOver(txtAsc, QStringLiteral("97"));
+        txtAsc->selectAll();
+        QTest::keyClicks(txtAsc, c.keys);
+        EXPECT_EQ(txtChar->text(), c.wantChar) << c.keys.toStdString();
+        EXPECT_EQ(txtAsc->text(), c.wantCode) << c.keys.toStdString();
+    }
+}
+
 TEST_F(ToolWindows, AnsiButtonsInsertTheirProcedureInSlotTwo)
 {
     QWidget* w = open(QStringLiteral("mnuTools_AnsiProcs"), QStringLiteral("frmToolsAnsiProcs"));

@@ -1,7 +1,9 @@
 // The tab-width and command-character dialogs, opened through their menu
 // commands as the main window opens them.
 #include "fakehost.h"
+#include "platform/qtprompter.h"
 #include "platform/richsurface.h"
+#include "realbox.h"
 #include "scriptedprompter.h"
 #include "typing/dlgcmdchar.h"
 #include "typing/dlgsettabs.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -281,6 +284,59 @@ TEST_F(TabDialogs, OkTakesOnlyPlainWholeNumbersUpTo255)
         EXPECT_EQ(field(d)->text(), typed);
         EXPECT_EQ(field(d)->selectedText(), typed);
     }
+}
+
+TEST_F(TabDialogs, RefusedWidthGivesTheKeyboardBackToTheSelectedField)
+{
+    QtPrompter boxes(&main);
+    Prompter* scripted = setPrompter(&boxes);
+    QPointer<dlgSetTabs> d = openTabs();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    typeOver(field(d), QStringLiteral("300"));
+    zarntest::BoxSeen seen;
+    {
+        const auto answering = zarntest::answerBoxes(seen);
+        QTest::mouseClick(d->OKButton(), Qt::LeftButton);
+    }
+    setPrompter(scripted);
+    EXPECT_EQ(seen.text, kTabsEep);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d, 1000));
+    ASSERT_EQ(QApplication::focusWidget(), d->cmbSetTabs()); // which hands keys to its field
+    EXPECT_EQ(field(d)->selectedText(), QStringLiteral("300"));
+    // The next digit goes over the refused width, not into the main window.
+    QTest::keyClick(QApplication::focusWidget(), '8');
+    EXPECT_EQ(field(d)->text(), QStringLiteral("8"));
+}
+
+TEST_F(TabDialogs, WidthFieldShowsThreeDigitsWhole)
+{
+    const QFont standard = QApplication::font();
+    for (const int points : { 0, 7, 16, 28 }) {
+        SCOPED_TRACE(points);
+        QFont f = standard;
+        if (points > 0)
+            f.setPointSize(points);
+        QApplication::setFont(f);
+        QPointer<dlgSetTabs> d = openTabs();
+        ASSERT_TRUE(d);
+        // At the size it asks of a layout: the dialog's own may give it more.
+        QComboBox* box = d->cmbSetTabs();
+        box->resize(QWidgetItem(box).sizeHint());
+        for (const int width : { 255, 188, 0 }) {
+            d->SetTabCurrent(width);
+            QLineEdit* edit = field(d);
+            edit->end(false);
+            edit->grab(); // the field scrolls its text as it paints
+            // Scrolled text starts with a character cut off at the left edge.
+            const QRect inside = edit->contentsRect();
+            EXPECT_EQ(edit->cursorPositionAt(QPoint(inside.left() + 1, inside.center().y())), 0) << width;
+        }
+        d->close();
+        flushDeletes();
+    }
+    QApplication::setFont(standard);
 }
 
 enum class Leave { Button, Escape, CloseBox, Enter };
