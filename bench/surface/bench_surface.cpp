@@ -315,8 +315,8 @@ void BM_KeyPress(benchmark::State& state)
 }
 BENCHMARK(BM_KeyPress)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The script with every command bold, as rich text keeps it: a font run for
-// each command and one for the rest of its line.
+// The script with the command that starts a line (after its indent) bold, as
+// rich text keeps it: a font run for each and one for the rest of its line.
 zarn::RichDocument boldCommands(const QString& text)
 {
     zarn::RichDocument doc;
@@ -326,6 +326,11 @@ zarn::RichDocument boldCommands(const QString& text)
     strong.bold = true;
     int plainFrom = 0;
     for (qsizetype at = doc.text.indexOf(u'/'); at >= 0; at = doc.text.indexOf(u'/', at + 1)) {
+        qsizetype lineStart = at;
+        while (lineStart > 0 && doc.text[lineStart - 1] == u' ')
+            --lineStart;
+        if (lineStart > 0 && doc.text[lineStart - 1] != u'\n')
+            continue;
         qsizetype end = at + 1;
         while (end < doc.text.size() && doc.text[end].isLetter())
             ++end;
@@ -340,9 +345,9 @@ zarn::RichDocument boldCommands(const QString& text)
     return doc;
 }
 
-// Key presses in the middle of a 10 MB rich-text script whose every command
-// is bold (about 280,000 font runs), beside the same view over the same text
-// in one font (goal: <= 1.1x).
+// Key presses in the middle of a 10 MB rich-text script whose line-starting
+// commands are bold (about 260,000 font runs), beside the same view over the
+// same text in one font (goal: <= 1.1x).
 void BM_KeyPressManyFontRuns10MB(benchmark::State& state)
 {
     int runs = 0;
