@@ -1,0 +1,70 @@
+// Typing at the end of one very long line: the view lays a block out whole
+// at every key, so the line's length is the cost.
+#include "common/interleave.h"
+#include "common/qtbenchmain.h"
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString oneLine(qsizetype size)
+{
+    const QString piece = QStringLiteral("/echo {say hi} ");
+    QString text;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    return text;
+}
+
+void keyPair(QPlainTextEdit& w)
+{
+    QTest::keyClick(&w, Qt::Key_A);
+    QTest::keyClick(&w, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+}
+
+void showAtEnd(QPlainTextEdit& w)
+{
+    w.resize(800, 600);
+    w.show();
+    w.moveCursor(QTextCursor::End);
+    w.setFocus();
+    QCoreApplication::processEvents();
+    keyPair(w); // the first layout is not a key press
+}
+
+// A key typed and taken back at the end of a single line of `state.range(0)`
+// MB, in the view over the document, beside a bare QPlainTextEdit with the
+// same text (goal at 10 MB: < 100 ms a key).
+void BM_KeyAtTheEndOfOneLongLine(benchmark::State& state)
+{
+    const QString text = oneLine(state.range(0) * 1024 * 1024);
+    zarnbench::reportInterleaved(state, [&] {
+        zarn::ScriptDocument doc;
+        zarn::RichSurface view(doc);
+        doc.setText(text);
+        showAtEnd(view);
+        QPlainTextEdit bare;
+        bare.setPlainText(text);
+        showAtEnd(bare);
+        return zarnbench::interleave(
+            3, [&] { keyPair(view); }, [&] { keyPair(bare); }, [](bool) {}, 2);
+    });
+    state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_KeyAtTheEndOfOneLongLine)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+ZARN_QT_BENCHMARK_MAIN(QApplication)
