@@ -113,7 +113,7 @@ TEST_F(LargeScript, PointsOutsideTheViewHitNothing)
     const QRect view = screenRectOf(w);
     EXPECT_EQ(text->offsetAtPoint(view.topLeft() - QPoint(1, 1)), -1);
     EXPECT_EQ(text->offsetAtPoint(view.bottomRight() + QPoint(1, 1)), -1);
-    EXPECT_TRUE(QRect().contains(text->characterRect(-1)) || text->characterRect(-1).isNull());
+    EXPECT_TRUE(text->characterRect(-1).isNull());
     EXPECT_TRUE(text->characterRect(text->characterCount() + 1).isNull());
 }
 
