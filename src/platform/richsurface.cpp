@@ -3,6 +3,7 @@
 #include "document/charformat.h"
 #include "document/plaintextcodec.h"
 #include "document/scriptdocument.h"
+#include "platform/surfaceaccessible.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,6 +32,14 @@ constexpr size_t kStyledBlocks = 4096;
 // Space beside the numbers in the gutter, in pixels.
 constexpr int kGutterPadLeft = 4;
 constexpr int kGutterPadRight = 6;
+
+// The accessible interface is made for the first query of an object and kept,
+// so the factory must be in place before the base class could be asked for.
+QWidget* withAccessible(QWidget* parent)
+{
+    SurfaceAccessible::install();
+    return parent;
+}
 
 constexpr int digitsOf(int n)
 {
@@ -96,7 +105,7 @@ private:
 };
 
 RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
-    : QPlainTextEdit(parent)
+    : QPlainTextEdit(withAccessible(parent))
     , m_doc(doc)
     , m_gutter(new LineGutter(*this))
 {
