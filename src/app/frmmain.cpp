@@ -22,6 +22,7 @@
 #include "settings/modload.h"
 #include "tools/frmtoolsansiprocs.h"
 #include "tools/frmtoolscmdprocpicker.h"
+#include "typing/completedclosers.h"
 #include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
 
@@ -92,6 +93,7 @@ frmMain::~frmMain()
     for (const QPointer<QWidget>& w : std::as_const(m_toolWindows))
         delete w.data();
     delete m_popUp.data();
+    m_closers.reset();
     delete rtfMain;
 }
 
@@ -115,6 +117,7 @@ void frmMain::buildLayout()
     rtfMain->setObjectName(QStringLiteral("rtfMain"));
     m_partner = std::make_unique<bracers::PartnerHighlight>(*rtfMain);
     m_partner->setEnabled(true);
+    m_closers = std::make_unique<CompletedClosers>(*m_document, *rtfMain);
     // Panel 6, the caret's line and column, is ours: the first five keep
     // their places.
     FileChangeBar::installAccessibility();
@@ -217,6 +220,7 @@ void frmMain::installCommands()
         updateTogglePanels();
     });
     r.registerCommand(QStringLiteral("mnuAutoCompleteBracers"), [this] { updateTogglePanels(); });
+    r.registerCommand(QStringLiteral("mnuTypeOverClosers"), [this] { m_closers->clear(); });
     r.registerCommand(QStringLiteral("mnuLineNumbers"),
         [this] { rtfMain->setLineNumbers(m_menus->items().mnuLineNumbers->isChecked()); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
@@ -299,6 +303,8 @@ void frmMain::loadSettingsFile()
     m_extra.read(extraSettingsPath());
     if (m_extra.toggle(u"LineNumbers", false))
         m_menus->items().mnuLineNumbers->trigger();
+    if (m_extra.toggle(u"TypeOverClosers", false))
+        m_menus->items().mnuTypeOverClosers->trigger();
 }
 
 void frmMain::loadCommandLine(const QStringList& arguments)
@@ -518,6 +524,11 @@ void frmMain::updateRecentMenu()
 bool frmMain::autoComplete() const
 {
     return m_menus->items().mnuAutoCompleteBracers->isChecked();
+}
+
+CompletedClosers* frmMain::completedClosers()
+{
+    return m_menus->items().mnuTypeOverClosers->isChecked() ? m_closers.get() : nullptr;
 }
 
 void frmMain::matchBracer()
@@ -919,6 +930,7 @@ void frmMain::SaveSettings()
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));
     m_extra.setToggle(QStringLiteral("LineNumbers"), m_menus->items().mnuLineNumbers->isChecked());
+    m_extra.setToggle(QStringLiteral("TypeOverClosers"), m_menus->items().mnuTypeOverClosers->isChecked());
     if (!m_extra.write(extraSettingsPath(), &error))
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), extraSettingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));
