@@ -3,6 +3,7 @@
 #include "app/frmmain.h"
 #include "app/menucommands.h"
 #include "document/scriptdocument.h"
+#include "platform/qtprompter.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 #include "search/dlgfind.h"
@@ -12,11 +13,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -195,6 +198,74 @@ TEST_F(EditCommands, FontStartsFromTheFirstCharacterAndCancelChangesNothing)
     EXPECT_EQ(ed.selFontSize(), 14.0);
     EXPECT_EQ(ed.selFontName(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(ed.selBold(), true);
+}
+
+// Each character's face, size, bold, italic and underline.
+std::vector<std::string> fontsOf(RichSurface& ed)
+{
+    std::vector<std::string> out;
+    const int length = ed.script().length();
+    for (int i = 0; i < length; ++i) {
+        ed.select(i, 1);
+        out.push_back(ed.selFontName().value_or(QStringLiteral("?")).toStdString() + ' '
+            + std::to_string(ed.selFontSize().value_or(-1)) + (ed.selBold().value_or(false) ? " b" : "")
+            + (ed.selItalic().value_or(false) ? " i" : "") + (ed.selUnderline().value_or(false) ? " u" : ""));
+    }
+    return out;
+}
+
+// Qt's own font dialog, OK pressed without a change, over upright text of
+// one face and over a mix: nothing changes, nor does the changed mark. OK
+// after a change sets only what changed.
+TEST_F(EditCommands, FontAcceptedWithoutAChangeChangesNothing)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("abc def ghi"));
+    ed.select(0, 11);
+    ed.setSelFontName(QStringLiteral("DejaVu Sans"));
+    ed.setSelFontSize(10);
+    ed.select(4, 3);
+    ed.setSelBold(true);
+    ed.select(8, 3);
+    ed.setSelFontName(QStringLiteral("DejaVu Serif"));
+    ed.setSelUnderline(true);
+    // A rich-text name keeps fonts: a font set is unsaved work.
+    prompter.answerFile(FileDialogAnswer { dir.file(QStringLiteral("fonts.rtf")), 1 });
+    ASSERT_TRUE(w->mnuSaveAs_Click());
+    QtPrompter dialogs(w.get());
+    Prompter* scripted = setPrompter(&dialogs);
+    auto acceptFontDialog = [](std::function<void(QFontDialog&)> change = {}) {
+        QTimer::singleShot(0, [change] {
+            auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            if (change)
+                change(*dlg);
+            dlg->accept();
+        });
+    };
+    const std::vector<std::string> before = fontsOf(ed);
+    for (auto [start, length] : { std::pair { 0, 3 }, std::pair { 0, 11 }, std::pair { 5, 0 } }) {
+        SCOPED_TRACE(start * 100 + length);
+        ed.select(start, length);
+        acceptFontDialog();
+        w->mnuFont_Click();
+        EXPECT_EQ(fontsOf(ed), before);
+        EXPECT_FALSE(w->documentChanged());
+    }
+
+    ed.select(0, 11);
+    acceptFontDialog([](QFontDialog& dlg) {
+        QFont f = dlg.currentFont();
+        f.setPointSize(14);
+        dlg.setCurrentFont(f);
+    });
+    w->mnuFont_Click();
+    setPrompter(scripted);
+    std::vector<std::string> bigger = before;
+    for (std::string& f : bigger)
+        f.replace(f.find(" 10"), 3, " 14");
+    EXPECT_EQ(fontsOf(ed), bigger) << "the faces, bold and underline stay mixed";
+    EXPECT_TRUE(w->documentChanged());
 }
 
 TEST_F(EditCommands, BookmarkHoldsAnyOffsetAndIsKeptAcrossDocuments)
