@@ -4,6 +4,7 @@
 #include "app/frmpopup.h"
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
+#include "app/popupaccessibility.h"
 #include "app/settingsbridge.h"
 #include "bracers/bracercommands.h"
 #include "bracers/partnerhighlight.h"
@@ -163,6 +164,7 @@ void frmMain::buildLayout()
     // The client area is designed 7395 by 4590 twips.
     resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
     m_menus = new MenuCommands(*this, *m_toolBar);
+    exposePopupMenu(*m_menus->popUp());
 
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
@@ -180,7 +182,7 @@ void frmMain::buildLayout()
     connect(rtfMain, &RichSurface::MouseDown, this,
         [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
             if (button == Qt::RightButton)
-                showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos));
+                showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos), false);
         });
     connect(rtfMain, &RichSurface::KeyDown, this, [this](KeyDownArgs& k) {
         if (k.drop)
@@ -189,7 +191,7 @@ void frmMain::buildLayout()
         const bool shiftF10 = k.key == Qt::Key_F10 && k.modifiers == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
             k.drop = true;
-            showPopUpMenu(rtfMain->viewport()->mapToGlobal(rtfMain->cursorRect().bottomLeft()));
+            showPopUpMenu(rtfMain->viewport()->mapToGlobal(rtfMain->cursorRect().bottomLeft()), true);
         }
     });
     rtfMain->installEventFilter(this);
@@ -569,10 +571,22 @@ void frmMain::updateCaretPanel()
             .arg(c.position() - c.block().position() + 1));
 }
 
-void frmMain::showPopUpMenu(const QPoint& globalPos)
+void frmMain::showPopUpMenu(const QPoint& globalPos, bool fromKeyboard)
 {
-    if (QMenu* menu = m_menus->popUp())
-        menu->popup(globalPos);
+    QMenu* menu = m_menus->popUp();
+    if (!menu)
+        return;
+    menu->popup(globalPos);
+    // As a menu of the menu bar opened from the keyboard: the first item has
+    // the focus, so a screen reader says where the keys now are.
+    if (!fromKeyboard)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+            menu->setActiveAction(a);
+            break;
+        }
+    }
 }
 
 void frmMain::focusEditor()

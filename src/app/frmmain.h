@@ -193,7 +193,7 @@ private:
     void Form_Load(const StartupOptions& options);
     void buildLayout();
     void installCommands();
-    void showPopUpMenu(const QPoint& globalPos);
+    void showPopUpMenu(const QPoint& globalPos, bool fromKeyboard);
     void updateCaretPanel();
     void layoutClient();
     void checkHelpFile();

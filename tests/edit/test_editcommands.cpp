@@ -9,6 +9,7 @@
 #include "search/dlgfind.h"
 #include "tempdir.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -392,6 +393,46 @@ TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
         menu->hide();
     }
     EXPECT_EQ(w->document().text(), QStringLiteral("some text"));
+}
+
+// The popup menu is a window of its own that no menu item leads to, where
+// a screen reader walks from the application down: while it is open the
+// application, which it names as its parent, lists it beside the main
+// window; its items read by caption, and opened from the keyboard its first
+// item has the focus.
+TEST_F(EditCommands, TheOpenPopupMenuIsOnTheAccessibilityTree)
+{
+    QMenu* menu = w->menus().popUp();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(application);
+    EXPECT_GE(application->indexOfChild(QAccessible::queryAccessibleInterface(w.get())), 0);
+    const int closedChildren = application->childCount();
+    auto opened = [&](bool byKeyboard) {
+        ASSERT_TRUE(menu->isVisible());
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+        QStringList names;
+        for (int i = 0; i < popup->childCount(); ++i)
+            if (popup->child(i)->role() == QAccessible::MenuItem)
+                names << popup->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(names, (QStringList { "Cut", "Copy", "Paste", "Set Bookmark", "Go to Bookmark" }));
+        ASSERT_EQ(popup->parent(), application);
+        const int index = application->indexOfChild(popup);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(application->child(index), popup);
+        EXPECT_EQ(application->childCount(), closedChildren + 1);
+        EXPECT_EQ(popup->child(0)->state().focused, byKeyboard);
+        menu->hide();
+        EXPECT_EQ(application->childCount(), closedChildren);
+        EXPECT_LT(application->indexOfChild(popup), 0);
+    };
+    QTest::mousePress(w->editor().viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    opened(false);
+    QTest::keyClick(&w->editor(), Qt::Key_F10, Qt::ShiftModifier);
+    opened(true);
+    QTest::keyClick(&w->editor(), Qt::Key_Menu);
+    opened(true);
 }
 
 } // namespace
