@@ -4,6 +4,7 @@
 #include "app/frmpopup.h"
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
+#include "app/popupaccessibility.h"
 #include "app/settingsbridge.h"
 #include "bracers/bracercommands.h"
 #include "bracers/partnerhighlight.h"
@@ -23,6 +24,7 @@
 #include "settings/modload.h"
 #include "tools/frmtoolsansiprocs.h"
 #include "tools/frmtoolscmdprocpicker.h"
+#include "typing/completedclosers.h"
 #include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
 
@@ -93,6 +95,7 @@ frmMain::~frmMain()
     for (const QPointer<QWidget>& w : std::as_const(m_toolWindows))
         delete w.data();
     delete m_popUp.data();
+    m_closers.reset();
     delete rtfMain;
 }
 
@@ -116,6 +119,7 @@ void frmMain::buildLayout()
     rtfMain->setObjectName(QStringLiteral("rtfMain"));
     m_partner = std::make_unique<bracers::PartnerHighlight>(*rtfMain);
     m_partner->setEnabled(true);
+    m_closers = std::make_unique<CompletedClosers>(*m_document, *rtfMain);
     // Panel 6, the caret's line and column, is ours: the first five keep
     // their places.
     FileChangeBar::installAccessibility();
@@ -161,6 +165,7 @@ void frmMain::buildLayout()
     // The client area is designed 7395 by 4590 twips.
     resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
     m_menus = new MenuCommands(*this, *m_toolBar);
+    exposePopupMenu(*m_menus->popUp());
 
     connect(m_status, &StatusBar::PanelClick, this, [this](int index) {
         if (index == 2)
@@ -178,7 +183,7 @@ void frmMain::buildLayout()
     connect(rtfMain, &RichSurface::MouseDown, this,
         [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
             if (button == Qt::RightButton)
-                showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos));
+                showPopUpMenu(rtfMain->viewport()->mapToGlobal(pos), false);
         });
     connect(rtfMain, &RichSurface::KeyDown, this, [this](KeyDownArgs& k) {
         if (k.drop)
@@ -187,7 +192,7 @@ void frmMain::buildLayout()
         const bool shiftF10 = k.key == Qt::Key_F10 && k.modifiers == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
             k.drop = true;
-            showPopUpMenu(rtfMain->viewport()->mapToGlobal(rtfMain->cursorRect().bottomLeft()));
+            showPopUpMenu(rtfMain->viewport()->mapToGlobal(rtfMain->cursorRect().bottomLeft()), true);
         }
     });
     rtfMain->installEventFilter(this);
@@ -218,6 +223,7 @@ void frmMain::installCommands()
         updateTogglePanels();
     });
     r.registerCommand(QStringLiteral("mnuAutoCompleteBracers"), [this] { updateTogglePanels(); });
+    r.registerCommand(QStringLiteral("mnuTypeOverClosers"), [this] { m_closers->clear(); });
     r.registerCommand(QStringLiteral("mnuLineNumbers"),
         [this] { rtfMain->setLineNumbers(m_menus->items().mnuLineNumbers->isChecked()); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
@@ -300,6 +306,8 @@ void frmMain::loadSettingsFile()
     m_extra.read(extraSettingsPath());
     if (m_extra.toggle(u"LineNumbers", false))
         m_menus->items().mnuLineNumbers->trigger();
+    if (m_extra.toggle(u"TypeOverClosers", false))
+        m_menus->items().mnuTypeOverClosers->trigger();
 }
 
 void frmMain::loadCommandLine(const QStringList& arguments)
@@ -521,6 +529,11 @@ bool frmMain::autoComplete() const
     return m_menus->items().mnuAutoCompleteBracers->isChecked();
 }
 
+CompletedClosers* frmMain::completedClosers()
+{
+    return m_menus->items().mnuTypeOverClosers->isChecked() ? m_closers.get() : nullptr;
+}
+
 void frmMain::matchBracer()
 {
     mnuMatchBracers_Click(static_cast<BracerHost&>(*this));
@@ -559,10 +572,22 @@ void frmMain::updateCaretPanel()
             .arg(c.position() - c.block().position() + 1));
 }
 
-void frmMain::showPopUpMenu(const QPoint& globalPos)
+void frmMain::showPopUpMenu(const QPoint& globalPos, bool fromKeyboard)
 {
-    if (QMenu* menu = m_menus->popUp())
-        menu->popup(globalPos);
+    QMenu* menu = m_menus->popUp();
+    if (!menu)
+        return;
+    menu->popup(globalPos);
+    // As a menu of the menu bar opened from the keyboard: the first item has
+    // the focus, so a screen reader says where the keys now are.
+    if (!fromKeyboard)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+            menu->setActiveAction(a);
+            break;
+        }
+    }
 }
 
 void frmMain::focusEditor()
@@ -925,6 +950,7 @@ void frmMain::SaveSettings()
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), settingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));
     m_extra.setToggle(QStringLiteral("LineNumbers"), m_menus->items().mnuLineNumbers->isChecked());
+    m_extra.setToggle(QStringLiteral("TypeOverClosers"), m_menus->items().mnuTypeOverClosers->isChecked());
     if (!m_extra.write(extraSettingsPath(), &error))
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), extraSettingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));

@@ -30,6 +30,7 @@ class QToolBar;
 
 namespace zarn {
 
+class CompletedClosers;
 class MenuCommands;
 class RichSurface;
 class ScriptDocument;
@@ -162,6 +163,7 @@ private:
     void typeNow(const QString& keys) override;
     void typeQueued(const QString& keys) override;
     bool autoComplete() const override;
+    CompletedClosers* completedClosers() override;
     void setInNotation(bool on) override { sInNotation = on; }
     void setRecordUndo(bool on) override { m_file->setRecordUndo(on); }
     void undo() override { m_file->undo(editorLook()); }
@@ -192,7 +194,7 @@ private:
     void Form_Load(const StartupOptions& options);
     void buildLayout();
     void installCommands();
-    void showPopUpMenu(const QPoint& globalPos);
+    void showPopUpMenu(const QPoint& globalPos, bool fromKeyboard);
     void updateCaretPanel();
     void layoutClient();
     void checkHelpFile();
@@ -253,6 +255,7 @@ private:
     std::unique_ptr<modLoad> m_settings;
     ExtraSettings m_extra; // options the settings file has no line for
     std::unique_ptr<bracers::PartnerHighlight> m_partner;
+    std::unique_ptr<CompletedClosers> m_closers;
     std::unique_ptr<Settings> m_settingsTarget;
     QPointer<frmPopUp> m_popUp;
     QMap<QString, QPointer<QWidget>> m_toolWindows;

@@ -120,6 +120,10 @@ constexpr MenuEntry kTable[] = {
     item(O, "mnuAutoCompleteBracers", "Auto-Complete Bracers")
         .tick(true)
         .as(&MenuItems::mnuAutoCompleteBracers),
+    item(O, "mnuTypeOverClosers", "Type Over Closing Bracers")
+        .tick(false)
+        .beyond()
+        .as(&MenuItems::mnuTypeOverClosers),
 
     item(A, "mnuHelp", "Help And Info"),
 

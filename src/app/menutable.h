@@ -17,6 +17,7 @@ struct MenuItems {
     QAction* mnuFindNext = nullptr;
     QAction* mnuFindPrevious = nullptr;
     QAction* mnuLineNumbers = nullptr;
+    QAction* mnuTypeOverClosers = nullptr;
 };
 
 // How an item's keys work.

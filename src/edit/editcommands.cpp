@@ -112,15 +112,24 @@ void mnuFont_Click(EditHost& host)
     dialog.FontSize = first(&RichSurface::selFontSize).value_or(defaults.pointSizeF());
     dialog.FontBold = first(&RichSurface::selBold).value_or(false);
     dialog.FontItalic = first(&RichSurface::selItalic).value_or(false);
-    // A cancel changes nothing: applying the starting values again would
-    // flatten a mixed selection.
+    const FontChoice shown { dialog.FontName, dialog.FontSize, dialog.FontBold, dialog.FontItalic };
+    // A cancel changes nothing, and OK sets only what the user changed:
+    // applying the starting values again would flatten a mixed selection.
     if (!dialog.ShowFont())
         return;
-    ed.setSelFontName(dialog.FontName);
-    ed.setSelFontSize(dialog.FontSize);
-    ed.setSelBold(dialog.FontBold);
-    ed.setSelItalic(dialog.FontItalic);
-    markFormatted(host);
+    bool changed = false;
+    auto apply = [&](bool differs, auto set) {
+        if (differs) {
+            set();
+            changed = true;
+        }
+    };
+    apply(dialog.FontName != shown.name, [&] { ed.setSelFontName(dialog.FontName); });
+    apply(dialog.FontSize != shown.size, [&] { ed.setSelFontSize(dialog.FontSize); });
+    apply(dialog.FontBold != shown.bold, [&] { ed.setSelBold(dialog.FontBold); });
+    apply(dialog.FontItalic != shown.italic, [&] { ed.setSelItalic(dialog.FontItalic); });
+    if (changed)
+        markFormatted(host);
 }
 
 void mnuSetBookMark_Click(EditHost& host)

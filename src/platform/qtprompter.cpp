@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
 
 namespace zarn {
 
@@ -124,19 +127,60 @@ std::optional<FileDialogAnswer> QtPrompter::fileDialog(const FileDialogRequest& 
     return FileDialogAnswer { dlg.selectedFiles().first(), chosen >= 0 ? chosen + 1 : request.filterIndex };
 }
 
+QFont QtPrompter::dialogFont(const FontChoice& preset)
+{
+    QFont f(preset.name);
+    if (preset.size > 0)
+        f.setPointSizeF(preset.size);
+    f.setBold(preset.bold);
+    f.setItalic(preset.italic);
+    // The dialog lists only installed faces: show the one the text is drawn in.
+    const QString family = QFontInfo(f).family();
+    f.setFamily(family);
+    // Left to itself the dialog takes the family's first style it half
+    // matches, "Oblique" or "Condensed Italic" for upright text: name the
+    // family's own style of that slant and nearest weight, the plainest
+    // (shortest) name among equals.
+    const int weight = preset.bold ? QFont::Bold : QFont::Normal;
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != preset.italic)
+            continue;
+        const int distance = std::abs(QFontDatabase::weight(family, style) - weight);
+        if (best.isEmpty() || distance < bestDistance
+            || (distance == bestDistance && style.size() < best.size())) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    if (!best.isEmpty())
+        f.setStyleName(best);
+    return f;
+}
+
 std::optional<FontChoice> QtPrompter::chooseFont(const FontChoice& preset)
 {
-    QFont initial(preset.name);
-    if (preset.size > 0)
-        initial.setPointSizeF(preset.size);
-    initial.setBold(preset.bold);
-    initial.setItalic(preset.italic);
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(
-        &ok, initial, m_parent, QStringLiteral("Font"), QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    QFontDialog dlg(m_parent);
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    dlg.setWindowTitle(QStringLiteral("Font"));
+    dlg.setCurrentFont(dialogFont(preset));
+    const QFont shown = dlg.currentFont();
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    return FontChoice { f.family(), f.pointSizeF(), f.bold(), f.italic() };
+    // What the user left as shown keeps the preset's value, so OK without a
+    // change changes nothing, even for a face that is not installed.
+    const QFont f = dlg.selectedFont();
+    FontChoice chosen = preset;
+    if (f.family() != shown.family())
+        chosen.name = f.family();
+    if (f.pointSizeF() != shown.pointSizeF())
+        chosen.size = f.pointSizeF();
+    if (f.bold() != shown.bold())
+        chosen.bold = f.bold();
+    if (f.italic() != shown.italic())
+        chosen.italic = f.italic();
+    return chosen;
 }
 
 std::optional<ColorValue> QtPrompter::chooseColor(ColorValue preset)

@@ -2,6 +2,8 @@
 
 #include "prompter.h"
 
+#include <QFont>
+
 class QWidget;
 
 namespace zarn {
@@ -23,6 +25,10 @@ public:
     std::optional<QString> inputBox(
         const QString& prompt, const QString& title, const QString& preset) override;
     void beep() override;
+
+    // What the font dialog starts from: the face `preset` is drawn in, and
+    // that face's own style of the preset's slant and weight.
+    static QFont dialogFont(const FontChoice& preset);
 
     // "label|pattern|..." as Qt name filters; "*.*" matches every file.
     static QStringList nameFilters(const QString& filter);

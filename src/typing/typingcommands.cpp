@@ -2,10 +2,49 @@
 
 #include "document/scriptdocument.h"
 #include "platform/richsurface.h"
+#include "typing/completedclosers.h"
 #include "typing/keyrules.h"
 #include "typing/typinghost.h"
 
 namespace zarn {
+
+namespace {
+
+constexpr char16_t kBackspace = 8;
+
+constexpr bool isPair(char16_t open, char16_t close)
+{
+    return (open == u'{' && close == u'}') || (open == u'(' && close == u')');
+}
+
+// A closer typed right before one that completion put in steps over it;
+// Backspace right after a completion takes the pair away. True when that
+// was the key's whole work.
+bool typeOver(TypingHost& host, CompletedClosers& closers, char16_t code, bool pairJustCompleted)
+{
+    if (host.selLength() > 0)
+        return false;
+    const ScriptDocument& doc = host.document();
+    const int caret = host.selStart();
+    if (!closers.contains(caret))
+        return false;
+    const char16_t next = doc.charAt(caret).unicode();
+    if ((code == u'}' || code == u')') && code == next) {
+        closers.remove(caret);
+        host.select(caret + 1, 0);
+        return true;
+    }
+    if (code == kBackspace && pairJustCompleted && caret > 0
+        && isPair(doc.charAt(caret - 1).unicode(), next)) {
+        host.select(caret - 1, 2);
+        host.setSelText(QString());
+        host.markChanged();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void handleKeyDown(TypingHost& host, KeyDownArgs& key)
 {
@@ -89,6 +128,17 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
         break;
     }
     host.setRecordUndo(true);
+    CompletedClosers* closers = host.completedClosers();
+    const CompletedClosers::KeyScope ownMoves(closers);
+    // The closer a completion types for the user goes in as typed.
+    if (closers && !closers->completing()) {
+        const bool pairJustCompleted = closers->justCompleted();
+        closers->setJustCompleted(false);
+        if (typeOver(host, *closers, k.code, pairJustCompleted)) {
+            key.drop = true;
+            return;
+        }
+    }
     if (a.recolorLength > 0) {
         host.select(caret - 1, a.recolorLength);
         host.setSelColor(host.colorSlot(a.recolorSlot));
@@ -107,9 +157,19 @@ void handleKeyPress(TypingHost& host, KeyPressArgs& key)
         doc.setNextEditColor(host.colorSlot(a.insertSlot));
         host.setSelText(a.insert);
         host.markChanged();
+        if (closers)
+            closers->add(host.selStart() - 1);
     }
-    if (!a.typeNow.isEmpty())
+    if (!a.typeNow.isEmpty()) {
+        const CompletedClosers::CompletingScope completing(closers);
         host.typeNow(a.typeNow);
+        // The opener goes in before it once this handler is done, and
+        // pushes it on.
+        if (closers)
+            closers->add(host.selStart() - 1);
+    }
+    if (closers && (!a.insert.isEmpty() || !a.typeNow.isEmpty()))
+        closers->setJustCompleted(true);
     if (a.caretMove != 0)
         host.select(host.selStart() + a.caretMove, 0);
     if (a.inNotation)

@@ -8,6 +8,8 @@
 
 namespace zarn {
 
+class CompletedClosers;
+
 // What the key handler needs of the main window.
 class TypingHost : public EditorHost {
 public:
@@ -25,6 +27,9 @@ public:
     virtual QString commandCharacter() const = 0;
     virtual int tabWidth() const = 0;
     virtual bool autoComplete() const = 0;
+    // The closers completion put in, while typing over them is on; else
+    // null, and the keys work as they always did.
+    virtual CompletedClosers* completedClosers() = 0;
     virtual bool inNotation() const = 0;
     virtual void setInNotation(bool on) = 0;
     // Whether the next change goes into the undo history.

@@ -509,7 +509,8 @@ TEST_F(MainWindowTest, LineNumbersAreKeptBesideTheSettingsFile)
     lines->trigger();
     EXPECT_TRUE(w->editor().lineNumbers());
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=True\r\n"));
+    EXPECT_EQ(
+        TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=True\r\nTypeOverClosers=False\r\n"));
     EXPECT_FALSE(TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini"))).contains("LineNumbers"));
 
     auto again = start();
@@ -517,7 +518,37 @@ TEST_F(MainWindowTest, LineNumbersAreKeptBesideTheSettingsFile)
     EXPECT_TRUE(again->editor().lineNumbers());
     action(*again, "mnuLineNumbers")->trigger();
     EXPECT_TRUE(again->close());
-    EXPECT_EQ(TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=False\r\n"));
+    EXPECT_EQ(
+        TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=False\r\nTypeOverClosers=False\r\n"));
+}
+
+// Typing over closers is ours and off at first; the file beside the
+// settings file keeps it, and the next start types over from the first key.
+TEST_F(MainWindowTest, TypingOverClosersIsKeptBesideTheSettingsFile)
+{
+    const QString extra = dir.file(QStringLiteral("Zarn_Edit.extra.ini"));
+    auto w = start();
+    QAction* typeOver = action(*w, "mnuTypeOverClosers");
+    ASSERT_TRUE(typeOver);
+    EXPECT_TRUE(typeOver->isCheckable());
+    EXPECT_FALSE(typeOver->isChecked());
+    EXPECT_TRUE(typeOver->property("beyondParts").toBool());
+    EXPECT_EQ(typeOver->parent(), w->menus().menu(QStringLiteral("mnuOptions")));
+    typeOver->trigger();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(TempDir::read(extra).contains("TypeOverClosers=True\r\n"));
+
+    auto again = start();
+    EXPECT_TRUE(action(*again, "mnuTypeOverClosers")->isChecked());
+    type(*again, QStringLiteral(" {x}"));
+    EXPECT_EQ(again->document().text(), QStringLiteral(" {x}"));
+    action(*again, "mnuTypeOverClosers")->trigger();
+    again->document().setText(QString());
+    type(*again, QStringLiteral(" {x}"));
+    EXPECT_EQ(again->document().text(), QStringLiteral(" {x}}"));
+    prompter.answer(MsgAnswer::No); // the unsaved work
+    EXPECT_TRUE(again->close());
+    EXPECT_TRUE(TempDir::read(extra).contains("TypeOverClosers=False\r\n"));
 }
 
 // The partner of the bracer at the caret is tinted in the view only, from
@@ -651,7 +682,7 @@ QStringList registeredItems()
           << QStringLiteral("mnuCmdProcPicker") << QStringLiteral("mnuTools_AnsiProcs")
           << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog") << QStringLiteral("mnuUndo")
           << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious") << QStringLiteral("mnuGoToLine")
-          << QStringLiteral("mnuLineNumbers");
+          << QStringLiteral("mnuLineNumbers") << QStringLiteral("mnuTypeOverClosers");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)

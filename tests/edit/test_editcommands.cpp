@@ -3,20 +3,24 @@
 #include "app/frmmain.h"
 #include "app/menucommands.h"
 #include "document/scriptdocument.h"
+#include "platform/qtprompter.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
 #include "search/dlgfind.h"
 #include "tempdir.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -197,6 +201,74 @@ TEST_F(EditCommands, FontStartsFromTheFirstCharacterAndCancelChangesNothing)
     EXPECT_EQ(ed.selBold(), true);
 }
 
+// Each character's face, size, bold, italic and underline.
+std::vector<std::string> fontsOf(RichSurface& ed)
+{
+    std::vector<std::string> out;
+    const int length = ed.script().length();
+    for (int i = 0; i < length; ++i) {
+        ed.select(i, 1);
+        out.push_back(ed.selFontName().value_or(QStringLiteral("?")).toStdString() + ' '
+            + std::to_string(ed.selFontSize().value_or(-1)) + (ed.selBold().value_or(false) ? " b" : "")
+            + (ed.selItalic().value_or(false) ? " i" : "") + (ed.selUnderline().value_or(false) ? " u" : ""));
+    }
+    return out;
+}
+
+// Qt's own font dialog, OK pressed without a change, over upright text of
+// one face and over a mix: nothing changes, nor does the changed mark. OK
+// after a change sets only what changed.
+TEST_F(EditCommands, FontAcceptedWithoutAChangeChangesNothing)
+{
+    RichSurface& ed = w->editor();
+    setText(QStringLiteral("abc def ghi"));
+    ed.select(0, 11);
+    ed.setSelFontName(QStringLiteral("DejaVu Sans"));
+    ed.setSelFontSize(10);
+    ed.select(4, 3);
+    ed.setSelBold(true);
+    ed.select(8, 3);
+    ed.setSelFontName(QStringLiteral("DejaVu Serif"));
+    ed.setSelUnderline(true);
+    // A rich-text name keeps fonts: a font set is unsaved work.
+    prompter.answerFile(FileDialogAnswer { dir.file(QStringLiteral("fonts.rtf")), 1 });
+    ASSERT_TRUE(w->mnuSaveAs_Click());
+    QtPrompter dialogs(w.get());
+    Prompter* scripted = setPrompter(&dialogs);
+    auto acceptFontDialog = [](std::function<void(QFontDialog&)> change = {}) {
+        QTimer::singleShot(0, [change] {
+            auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            if (change)
+                change(*dlg);
+            dlg->accept();
+        });
+    };
+    const std::vector<std::string> before = fontsOf(ed);
+    for (auto [start, length] : { std::pair { 0, 3 }, std::pair { 0, 11 }, std::pair { 5, 0 } }) {
+        SCOPED_TRACE(start * 100 + length);
+        ed.select(start, length);
+        acceptFontDialog();
+        w->mnuFont_Click();
+        EXPECT_EQ(fontsOf(ed), before);
+        EXPECT_FALSE(w->documentChanged());
+    }
+
+    ed.select(0, 11);
+    acceptFontDialog([](QFontDialog& dlg) {
+        QFont f = dlg.currentFont();
+        f.setPointSize(14);
+        dlg.setCurrentFont(f);
+    });
+    w->mnuFont_Click();
+    setPrompter(scripted);
+    std::vector<std::string> bigger = before;
+    for (std::string& f : bigger)
+        f.replace(f.find(" 10"), 3, " 14");
+    EXPECT_EQ(fontsOf(ed), bigger) << "the faces, bold and underline stay mixed";
+    EXPECT_TRUE(w->documentChanged());
+}
+
 TEST_F(EditCommands, BookmarkHoldsAnyOffsetAndIsKeptAcrossDocuments)
 {
     RichSurface& ed = w->editor();
@@ -321,6 +393,46 @@ TEST_F(EditCommands, PopupMenuOpensOnTheRightButtonAndItsKeys)
         menu->hide();
     }
     EXPECT_EQ(w->document().text(), QStringLiteral("some text"));
+}
+
+// The popup menu is a window of its own that no menu item leads to, where
+// a screen reader walks from the application down: while it is open the
+// application, which it names as its parent, lists it beside the main
+// window; its items read by caption, and opened from the keyboard its first
+// item has the focus.
+TEST_F(EditCommands, TheOpenPopupMenuIsOnTheAccessibilityTree)
+{
+    QMenu* menu = w->menus().popUp();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(application);
+    EXPECT_GE(application->indexOfChild(QAccessible::queryAccessibleInterface(w.get())), 0);
+    const int closedChildren = application->childCount();
+    auto opened = [&](bool byKeyboard) {
+        ASSERT_TRUE(menu->isVisible());
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+        QStringList names;
+        for (int i = 0; i < popup->childCount(); ++i)
+            if (popup->child(i)->role() == QAccessible::MenuItem)
+                names << popup->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(names, (QStringList { "Cut", "Copy", "Paste", "Set Bookmark", "Go to Bookmark" }));
+        ASSERT_EQ(popup->parent(), application);
+        const int index = application->indexOfChild(popup);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(application->child(index), popup);
+        EXPECT_EQ(application->childCount(), closedChildren + 1);
+        EXPECT_EQ(popup->child(0)->state().focused, byKeyboard);
+        menu->hide();
+        EXPECT_EQ(application->childCount(), closedChildren);
+        EXPECT_LT(application->indexOfChild(popup), 0);
+    };
+    QTest::mousePress(w->editor().viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    opened(false);
+    QTest::keyClick(&w->editor(), Qt::Key_F10, Qt::ShiftModifier);
+    opened(true);
+    QTest::keyClick(&w->editor(), Qt::Key_Menu);
+    opened(true);
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 #include "platform/statusbar.h"
 #include "scriptedprompter.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zarn;
@@ -45,6 +49,51 @@ TEST(CommonDialog, CancelledColourAndFontKeepTheirValues)
     prompter.answerColor(colorValue(9, 8, 7));
     EXPECT_TRUE(dlg.ShowColor());
     EXPECT_EQ(dlg.Color, colorValue(9, 8, 7));
+}
+
+// Qt's font dialog opens on the preset's face, slant, weight and size, so OK
+// without a change gives back the preset, even for a face not installed
+// (shown in the face drawn instead); a change the user makes comes back.
+TEST(QtPrompter, TheFontDialogStartsFromThePresetAndGivesBackOnlyChanges)
+{
+    const QStringList installed = QFontDatabase::families();
+    std::vector<FontChoice> presets;
+    for (const QString& family : { QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+             QStringLiteral("DejaVu Sans Mono"), QStringLiteral("No Such Face") })
+        for (bool bold : { false, true })
+            for (bool italic : { false, true })
+                presets.push_back({ family, 11, bold, italic });
+    QtPrompter prompter;
+    for (const FontChoice& preset : presets) {
+        SCOPED_TRACE(
+            preset.name.toStdString() + (preset.bold ? " bold" : "") + (preset.italic ? " italic" : ""));
+        const bool shownAsIs = installed.contains(preset.name);
+        for (bool change : { false, true }) {
+            QTimer::singleShot(0, [&] {
+                auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(dlg);
+                const QFont shown = dlg->currentFont();
+                EXPECT_EQ(shown.pointSizeF(), preset.size);
+                if (shownAsIs) {
+                    EXPECT_EQ(shown.family(), preset.name);
+                    EXPECT_EQ(shown.italic(), preset.italic) << shown.styleName().toStdString();
+                    EXPECT_EQ(shown.bold(), preset.bold) << shown.styleName().toStdString();
+                }
+                if (change) {
+                    QFont bigger = shown;
+                    bigger.setPointSize(14);
+                    dlg->setCurrentFont(bigger);
+                }
+                dlg->accept();
+            });
+            const std::optional<FontChoice> f = prompter.chooseFont(preset);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->name, preset.name);
+            EXPECT_EQ(f->size, change ? 14 : preset.size);
+            EXPECT_EQ(f->bold, preset.bold);
+            EXPECT_EQ(f->italic, preset.italic);
+        }
+    }
 }
 
 TEST(MessageBox, UntitledBoxesCarryTheApplicationTitle)

@@ -50,6 +50,27 @@ protected:
         if (a->isChecked() != on)
             a->trigger();
     }
+    void setTypeOver(bool on)
+    {
+        QAction* a = w->menus().items().mnuTypeOverClosers;
+        if (a->isChecked() != on)
+            a->trigger();
+    }
+    // Types `keys`, where "<" and ">" are the Left and Right arrows and "#"
+    // is Backspace.
+    void play(const QString& keys)
+    {
+        for (QChar c : keys) {
+            if (c == u'<')
+                key(Qt::Key_Left);
+            else if (c == u'>')
+                key(Qt::Key_Right);
+            else if (c == u'#')
+                key(Qt::Key_Backspace);
+            else
+                type(QString(c));
+        }
+    }
     std::string painted() const
     {
         std::string out;
@@ -300,6 +321,94 @@ TEST_F(Typing, AnUndoThatChangesNothingGivesNothingToRedo)
     EXPECT_TRUE(w->redoStack().isEmpty());
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(w->document().text(), QStringLiteral("a"));
+}
+
+const QString kExampleLine
+    = QStringLiteral("/action {Joe says, '%0'} {do this;/var {yuck} {do that};do stuff} {}");
+
+// Completion types each closer ahead; the user's own closer comes on top of
+// it unless typing over is on, and then the line comes out as typed, in the
+// colours it has when nothing completes.
+TEST_F(Typing, TypingOverClosersLeavesALineAsTyped)
+{
+    setAutoComplete(false);
+    type(kExampleLine);
+    ASSERT_EQ(w->document().text(), kExampleLine);
+    const std::string uncompleted = painted();
+
+    w->document().setText(QString());
+    setAutoComplete(true);
+    ASSERT_FALSE(w->menus().items().mnuTypeOverClosers->isChecked()) << "off at first";
+    type(kExampleLine);
+    EXPECT_EQ(w->document().text(), kExampleLine + QString(5, QLatin1Char('}')));
+
+    w->document().setText(QString());
+    setTypeOver(true);
+    type(kExampleLine);
+    EXPECT_EQ(w->document().text(), kExampleLine);
+    EXPECT_EQ(w->editor().selStart(), kExampleLine.size());
+    EXPECT_EQ(painted(), uncompleted);
+}
+
+// Only a closer completion put in is stepped over, and only until the caret
+// moves by other means than typing; Backspace takes a pair away only right
+// after its completion. Arrows "<" ">", Backspace "#".
+TEST_F(Typing, TypingOverStepsOnlyOverClosersCompletionJustPutIn)
+{
+    struct Case {
+        const char* keys;
+        const char* on; // the text with typing over on
+        const char* off; // and off
+        int caret; // with typing over on
+    };
+    const Case cases[] = {
+        { " {}x", " {}x", " {}x}", 4 }, { " (a)b", " (a)b", " (a)b)", 5 },
+        { " {a {b} (c) @Len(d)}", " {a {b} (c) @Len(d)}", " {a {b} (c) @Len(d)}))}}", 20 },
+        { " ((x))", " ((x))", " ((x))))", 6 }, // the completion's own ")" goes in
+        { " {#", " ", " }", 1 }, { " (#x", " x", " x)", 2 },
+        { " {a#}", " {}", " {}}", 3 }, // a key between: Backspace takes one
+        { " {a<>}", " {a}}", " {a}}", 4 }, // the arrows forget the closer
+        { " {a<}", " {}a}", " {}a}", 3 }, { "a}", "a}", "a}", 2 }, // none put in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        for (bool on : { true, false }) {
+            SCOPED_TRACE(on ? "on" : "off");
+            w->document().setText(QString());
+            setTypeOver(on);
+            play(QString::fromLatin1(c.keys));
+            EXPECT_EQ(w->document().text().toStdString(), on ? c.on : c.off);
+            if (on)
+                EXPECT_EQ(w->editor().selStart(), c.caret);
+        }
+    }
+}
+
+// Text put in before a closer pushes it on; a command that sets the caret
+// elsewhere, and a whole new text, forget it.
+TEST_F(Typing, CompletedClosersFollowEditsUntilTheCaretMoves)
+{
+    setTypeOver(true);
+    type(QStringLiteral(" {"));
+    w->InsertString(QStringLiteral("@Len("), 2);
+    w->document().replace(0, 0, QStringLiteral("/x"));
+    type(QStringLiteral("}"));
+    EXPECT_EQ(w->document().text(), QStringLiteral("/x {@Len(}"));
+    EXPECT_EQ(w->editor().selStart(), 10);
+
+    w->document().setText(QString());
+    type(QStringLiteral(" {a"));
+    w->editor().setSelStart(1);
+    w->editor().setSelStart(3);
+    type(QStringLiteral("}"));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {a}}"));
+
+    w->document().setText(QString());
+    type(QStringLiteral(" {"));
+    w->document().setText(QStringLiteral(" {}"));
+    w->editor().setSelStart(2);
+    type(QStringLiteral("}"));
+    EXPECT_EQ(w->document().text(), QStringLiteral(" {}}"));
 }
 
 TEST_F(Typing, EscapeGoesToThePreviousBracer)
