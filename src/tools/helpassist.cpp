@@ -117,15 +117,14 @@ void CompletionList::choose(int row)
     m_list->setCurrentRow(row);
     m_list->scrollToItem(m_list->item(row));
     showHelpOf(row);
-    // The keyboard stays in the editor: the bus hears of the row anyway.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent focus(m_list, QAccessible::Focus);
-        focus.setChild(row);
-        QAccessible::updateAccessibility(&focus);
-        QAccessibleEvent selection(m_list, QAccessible::Selection);
-        selection.setChild(row);
-        QAccessible::updateAccessibility(&selection);
-    }
+    // The keyboard stays in the editor: the bus hears of the row anyway
+    // (nothing is sent while no bus listens).
+    QAccessibleEvent focus(m_list, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selection(m_list, QAccessible::Selection);
+    selection.setChild(row);
+    QAccessible::updateAccessibility(&selection);
 }
 
 void CompletionList::step(int rows)
