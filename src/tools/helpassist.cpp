@@ -23,6 +23,7 @@ namespace zarn {
 namespace {
 
 constexpr int kVisibleRows = 8;
+constexpr int kHintPauseMs = 120;
 
 // Windows that show beside the editor and never take the keyboard.
 void neverActivates(QWidget* w)
@@ -160,7 +161,8 @@ HelpAssist::HelpAssist(AssistHost& host, QObject* parent)
     m_hint->setStyleSheet(
         QStringLiteral("QLabel { border: 1px solid palette(dark); background: palette(base); }"));
     m_hintTimer.setSingleShot(true);
-    m_hintTimer.setInterval(0);
+    // Once the caret rests: a key in a long body never waits for the search.
+    m_hintTimer.setInterval(kHintPauseMs);
     connect(&m_hintTimer, &QTimer::timeout, this, &HelpAssist::updateHint);
     connect(m_list, &CompletionList::accepted, this, &HelpAssist::accept);
 

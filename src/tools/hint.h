@@ -12,7 +12,7 @@ namespace zarn::hint {
 
 // How far back the search for the group goes, in characters: past this a
 // body is too long to hint.
-constexpr int kReach = 4 << 20;
+constexpr int kReach = (1 << 20) + (1 << 18);
 
 struct Place {
     int commandStart = 0; // where the command character stands

@@ -214,7 +214,7 @@ TEST_F(Assist, TheHintMarksTheGroupOfTheCaret)
     for (const Place& p : places) {
         SCOPED_TRACE(p.after);
         w->editor().setSelStart(int(script.indexOf(QLatin1String(p.after)) + qstrlen(p.after)));
-        QApplication::processEvents();
+        QTest::qWait(200); // the hint waits for the caret to rest
         ASSERT_EQ(hint->isVisible(), *p.syntax != 0);
         if (!*p.syntax)
             continue;
@@ -227,9 +227,10 @@ TEST_F(Assist, TheHintMarksTheGroupOfTheCaret)
     const QString nested = QStringLiteral("/action {p} {x {y} z}");
     w->document().setText(nested);
     w->editor().setSelStart(int(nested.size()) - 1);
-    QApplication::processEvents();
+    QTest::qWait(200);
     ASSERT_TRUE(hint->isVisible());
     key(Qt::Key_Escape);
+    QTest::qWait(200);
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(w->editor().selStart(), nested.indexOf(u'}', 13)) << "the bracer";
     key(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
