@@ -24,6 +24,7 @@
 #include "settings/modload.h"
 #include "tools/frmtoolsansiprocs.h"
 #include "tools/frmtoolscmdprocpicker.h"
+#include "tools/helpassist.h"
 #include "typing/completedclosers.h"
 #include "typing/tabcommands.h"
 #include "typing/typingcommands.h"
@@ -196,6 +197,8 @@ void frmMain::buildLayout()
         }
     });
     rtfMain->installEventFilter(this);
+    // After the key rules' handlers: it takes the keys they leave.
+    m_assist = new HelpAssist(static_cast<AssistHost&>(*this), this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (manager.allowsInteraction() && !askUnsavedWork())
             manager.cancel();
@@ -227,6 +230,12 @@ void frmMain::installCommands()
     r.registerCommand(QStringLiteral("mnuLineNumbers"),
         [this] { rtfMain->setLineNumbers(m_menus->items().mnuLineNumbers->isChecked()); });
     r.registerCommand(QStringLiteral("mnuHelp"), [this] { mnuHelp_Click(); });
+    r.registerCommand(QStringLiteral("mnuCompleteWord"), [this] { m_assist->completeWord(); });
+    r.registerCommand(QStringLiteral("mnuSyntaxHint"), [this] { m_assist->showHint(); });
+    r.registerCommand(QStringLiteral("mnuHelpForWord"), [this] { m_assist->helpForWord(); });
+    r.registerCommand(QStringLiteral("mnuCompleteFromHelp"), [this] {
+        m_assist->setEnabled(m_menus->action(QStringLiteral("mnuCompleteFromHelp"))->isChecked());
+    });
     installEditCommands(r, static_cast<EditHost&>(*this));
     r.registerCommand(QStringLiteral("mnuUndo"), [this] { undo(); });
     r.registerCommand(QStringLiteral("mnuRedo"), [this] { redo(); });
@@ -308,6 +317,8 @@ void frmMain::loadSettingsFile()
         m_menus->items().mnuLineNumbers->trigger();
     if (m_extra.toggle(u"TypeOverClosers", false))
         m_menus->items().mnuTypeOverClosers->trigger();
+    if (!m_extra.toggle(u"CompleteFromHelp", true))
+        m_menus->action(QStringLiteral("mnuCompleteFromHelp"))->trigger();
 }
 
 void frmMain::loadCommandLine(const QStringList& arguments)
@@ -725,6 +736,16 @@ void frmMain::showInViewer(
     popUp().showText(caption, text, fontName, pointSize, bold, caret);
 }
 
+void frmMain::showStatus(const QString& text)
+{
+    m_status->setPanelText(1, text);
+}
+
+bool frmMain::busy() const
+{
+    return QApplication::activeModalWidget() != nullptr || m_menus->commandRunning();
+}
+
 void frmMain::showProgress(const QString& text)
 {
     // A run of a few milliseconds is not spent painting its steps: panel 1
@@ -951,6 +972,10 @@ void frmMain::SaveSettings()
             MsgStyle::Ok, QStringLiteral("eep!"));
     m_extra.setToggle(QStringLiteral("LineNumbers"), m_menus->items().mnuLineNumbers->isChecked());
     m_extra.setToggle(QStringLiteral("TypeOverClosers"), m_menus->items().mnuTypeOverClosers->isChecked());
+    // Written once it was turned off, so a file of defaults stays as it was.
+    if (const bool complete = m_menus->action(QStringLiteral("mnuCompleteFromHelp"))->isChecked();
+        !complete || m_extra.value(u"CompleteFromHelp"))
+        m_extra.setToggle(QStringLiteral("CompleteFromHelp"), complete);
     if (!m_extra.write(extraSettingsPath(), &error))
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), extraSettingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));

@@ -12,6 +12,7 @@
 #include "platform/commondialog.h"
 #include "search/searchhost.h"
 #include "settings/extrasettings.h"
+#include "tools/assisthost.h"
 #include "tools/pickerhost.h"
 #include "typing/tabshost.h"
 #include "typing/typinghost.h"
@@ -37,6 +38,7 @@ class ScriptDocument;
 class FileChangeBar;
 class StatusBar;
 class frmPopUp;
+class HelpAssist;
 class modLoad;
 namespace bracers {
 class PartnerHighlight;
@@ -68,7 +70,8 @@ class frmMain : public QMainWindow,
                 private TabsHost,
                 private SearchHost,
                 private PickerHost,
-                private FinderHost {
+                private FinderHost,
+                private AssistHost {
     Q_OBJECT
 public:
     explicit frmMain(const StartupOptions& options, QWidget* parent = nullptr);
@@ -186,6 +189,9 @@ private:
     // PickerHost
     void insertString(const QString& s, int slot) override { InsertString(s, slot); }
     QFont editorFont() const override;
+    // AssistHost
+    void showStatus(const QString& text) override;
+    bool busy() const override;
     // FinderHost
     void bringToFront() override;
     void matchBracer() override;
@@ -258,6 +264,7 @@ private:
     std::unique_ptr<CompletedClosers> m_closers;
     std::unique_ptr<Settings> m_settingsTarget;
     QPointer<frmPopUp> m_popUp;
+    HelpAssist* m_assist = nullptr; // completion and hints, over rtfMain
     QMap<QString, QPointer<QWidget>> m_toolWindows;
     QElapsedTimer m_progressPainted; // since panel 1 last showed progress
     bool m_progressUnpainted = false;

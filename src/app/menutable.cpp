@@ -81,6 +81,8 @@ constexpr MenuEntry kTable[] = {
         .tool("Replace", "Replace", QStyle::SP_FileDialogDetailedView),
     separator(E).beyond(),
     item(E, "mnuGoToLine", "Go to Line...").key("Ctrl+G").beyond(),
+    item(E, "mnuCompleteWord", "Complete Word").key("Ctrl+Space").beyond(),
+    item(E, "mnuSyntaxHint", "Show Syntax Hint").key("Ctrl+Shift+Space").beyond(),
 
     item(T, "mnuCmdProcPicker", "Command/Proc Picker")
         .key("Ctrl+P")
@@ -124,8 +126,10 @@ constexpr MenuEntry kTable[] = {
         .tick(false)
         .beyond()
         .as(&MenuItems::mnuTypeOverClosers),
+    item(O, "mnuCompleteFromHelp", "Complete From Help File").tick(true).beyond(),
 
     item(A, "mnuHelp", "Help And Info"),
+    item(A, "mnuHelpForWord", "Help for Word at Caret").key("Ctrl+F1").beyond(),
 
     item(P, "mnuPopUpCut", "Cut"),
     item(P, "mnuPopUpCopy", "Copy"),

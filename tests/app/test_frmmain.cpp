@@ -682,7 +682,9 @@ QStringList registeredItems()
           << QStringLiteral("mnuCmdProcPicker") << QStringLiteral("mnuTools_AnsiProcs")
           << QStringLiteral("mnuAscChrCalc") << QStringLiteral("mnuDBDialog") << QStringLiteral("mnuUndo")
           << QStringLiteral("mnuRedo") << QStringLiteral("mnuFindPrevious") << QStringLiteral("mnuGoToLine")
-          << QStringLiteral("mnuLineNumbers") << QStringLiteral("mnuTypeOverClosers");
+          << QStringLiteral("mnuLineNumbers") << QStringLiteral("mnuCompleteWord")
+          << QStringLiteral("mnuSyntaxHint") << QStringLiteral("mnuHelpForWord")
+          << QStringLiteral("mnuCompleteFromHelp") << QStringLiteral("mnuTypeOverClosers");
     for (int i = 1; i <= 4; ++i)
         names << QStringLiteral("mnuCutCopyPaste%1").arg(i);
     for (int i = 0; i < kRecentFileEntries; ++i)

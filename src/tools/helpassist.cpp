@@ -1,0 +1,528 @@
+#include "tools/helpassist.h"
+
+#include "document/filestore.h"
+#include "document/plaintextcodec.h"
+#include "document/scriptdocument.h"
+#include "platform/richsurface.h"
+#include "tools/assisthost.h"
+#include "tools/helpfile.h"
+#include "tools/hint.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace zarn {
+
+namespace {
+
+constexpr int kVisibleRows = 8;
+constexpr int kHintPauseMs = 120;
+
+// Windows that show beside the editor and never take the keyboard.
+void neverActivates(QWidget* w)
+{
+    w->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+// ---- the list -------------------------------------------------------------
+
+CompletionList::CompletionList(QWidget* parent)
+    : QWidget(parent)
+    , m_list(new QListWidget(this))
+    , m_help(new QLabel(this))
+{
+    neverActivates(this);
+    setObjectName(QStringLiteral("lstCompletion"));
+    m_list->setObjectName(QStringLiteral("lstCompletionItems"));
+    m_list->setAccessibleName(QStringLiteral("Completions"));
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setUniformItemSizes(true);
+    m_help->setObjectName(QStringLiteral("lblCompletionHelp"));
+    m_help->setTextFormat(Qt::PlainText);
+    m_help->setWordWrap(false);
+    m_help->setMargin(3);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(m_list);
+    layout->addWidget(m_help);
+    setStyleSheet(QStringLiteral("CompletionList { border: 1px solid palette(dark); }"));
+    connect(m_list, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this,
+        [this](QListWidgetItem* item) { emit accepted(m_list->row(item)); });
+}
+
+void CompletionList::setEntries(
+    const std::vector<completion::Entry>& entries, const std::vector<int>& rows, std::optional<QChar> command)
+{
+    m_list->clear();
+    m_summaries.clear();
+    int nameWidth = 0;
+    const QFontMetrics fm(m_list->font());
+    for (int i : rows)
+        nameWidth = std::max(
+            nameWidth, int(fm.horizontalAdvance(completion::typedName(entries[size_t(i)].name, command))));
+    int widest = 0;
+    for (int i : rows) {
+        const completion::Entry& e = entries[size_t(i)];
+        const QString name = completion::typedName(e.name, command);
+        const QString syntax = completion::typedName(e.syntax, command);
+        // The syntax line in a column of its own beside the names.
+        const int pad
+            = (nameWidth - fm.horizontalAdvance(name)) / std::max(1, fm.horizontalAdvance(u' ')) + 3;
+        auto* item = new QListWidgetItem(name + QString(pad, u' ') + syntax, m_list);
+        item->setData(Qt::AccessibleTextRole, syntax.isEmpty() ? name : name + QStringLiteral(", ") + syntax);
+        item->setData(Qt::UserRole, name);
+        widest = std::max(widest, int(fm.horizontalAdvance(item->text())));
+        m_summaries.push_back(e.summary);
+    }
+    const int rowHeight = std::max(1, m_list->sizeHintForRow(0));
+    m_list->setFixedHeight(rowHeight * std::min(kVisibleRows, int(rows.size())) + 2 * m_list->frameWidth());
+    setFixedWidth(std::clamp(widest + 40, 240, 720));
+    choose(0);
+    adjustSize();
+}
+
+int CompletionList::count() const
+{
+    return m_list->count();
+}
+
+int CompletionList::currentRow() const
+{
+    return m_list->currentRow();
+}
+
+void CompletionList::choose(int row)
+{
+    if (m_list->count() == 0)
+        return;
+    row = std::clamp(row, 0, m_list->count() - 1);
+    m_list->setCurrentRow(row);
+    m_list->scrollToItem(m_list->item(row));
+    showHelpOf(row);
+    // The keyboard stays in the editor: the bus hears of the row anyway
+    // (nothing is sent while no bus listens).
+    QAccessibleEvent focus(m_list, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selection(m_list, QAccessible::Selection);
+    selection.setChild(row);
+    QAccessible::updateAccessibility(&selection);
+}
+
+void CompletionList::step(int rows)
+{
+    choose(currentRow() + rows);
+}
+
+int CompletionList::pageRows() const
+{
+    return std::max(1, std::min(kVisibleRows, count()) - 1);
+}
+
+void CompletionList::showHelpOf(int row)
+{
+    const QStringList& lines = m_summaries[size_t(row)];
+    m_help->setText(lines.join(u'\n'));
+    m_help->setVisible(!lines.isEmpty());
+    m_help->setAccessibleName(lines.join(u' '));
+}
+
+// ---- completion, hints and help -----------------------------------------
+
+HelpAssist::HelpAssist(AssistHost& host, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_list(new CompletionList(host.surface().window()))
+    , m_hint(new QLabel(host.surface().window()))
+{
+    neverActivates(m_hint);
+    m_hint->setObjectName(QStringLiteral("lblSyntaxHint"));
+    m_hint->setTextFormat(Qt::RichText);
+    m_hint->setMargin(3);
+    m_hint->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px solid palette(dark); background: palette(base); }"));
+    m_hintTimer.setSingleShot(true);
+    // Once the caret rests: a key in a long body never waits for the search.
+    m_hintTimer.setInterval(kHintPauseMs);
+    connect(&m_hintTimer, &QTimer::timeout, this, &HelpAssist::updateHint);
+    connect(m_list, &CompletionList::accepted, this, &HelpAssist::accept);
+
+    RichSurface& s = host.surface();
+    ScriptDocument& doc = host.document();
+    connect(&s, &RichSurface::KeyDown, this, &HelpAssist::keyDown);
+    connect(&s, &RichSurface::KeyPress, this, &HelpAssist::keyPress);
+    connect(&s, &QPlainTextEdit::cursorPositionChanged, this, &HelpAssist::caretMoved);
+    connect(&s, &RichSurface::MouseDown, this, &HelpAssist::closeList);
+    connect(&doc, &ScriptDocument::UserEdited, this, &HelpAssist::afterEdit);
+    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this] {
+        closeList();
+        hideHint();
+    });
+    s.installEventFilter(this);
+}
+
+HelpAssist::~HelpAssist() = default;
+
+void HelpAssist::setEnabled(bool on)
+{
+    m_enabled = on;
+    if (!on) {
+        closeList();
+        hideHint();
+    } else {
+        m_hintTimer.start();
+    }
+}
+
+bool HelpAssist::listShown() const
+{
+    return m_list->isVisible();
+}
+
+std::optional<QChar> HelpAssist::command() const
+{
+    const QString c = m_host.commandCharacter();
+    return c.isEmpty() ? std::nullopt : std::optional<QChar>(c.at(0));
+}
+
+const std::vector<completion::Entry>& HelpAssist::entries()
+{
+    const QString dir = m_host.helpDirPath();
+    const QString path = dir.isEmpty() ? QString() : dir + QStringLiteral("/00CPhelp.txt");
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        m_path.clear();
+        m_lines.clear();
+        m_entries.clear();
+        m_namesFor.reset();
+        return m_entries;
+    }
+    if (path == m_path && info.size() == m_size && info.lastModified() == m_time)
+        return m_entries;
+    m_path = path;
+    m_size = info.size();
+    m_time = info.lastModified();
+    QByteArray bytes;
+    QString error;
+    // Unreadable: no list, and the picker says why when asked.
+    m_lines
+        = filestore::readFile(path, &bytes, &error) ? helpfile::lines(decodeTextFile(bytes)) : QStringList();
+    m_entries = completion::readEntries(m_lines);
+    m_namesFor.reset();
+    m_byTypedName.clear();
+    return m_entries;
+}
+
+QString HelpAssist::lineBeforeCaret(int* lineStart) const
+{
+    const QTextCursor c = m_host.surface().textCursor();
+    const QTextBlock block = c.block();
+    *lineStart = m_host.document().toOffset(block.position());
+    return block.text().left(c.positionInBlock());
+}
+
+// ---- keys ---------------------------------------------------------------
+
+void HelpAssist::keyDown(KeyDownArgs& key)
+{
+    if (key.drop)
+        return;
+    m_keyPending = false;
+    const Qt::KeyboardModifiers mods = key.modifiers & ~Qt::KeypadModifier;
+    if (listShown()) {
+        switch (key.key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (mods != Qt::NoModifier)
+                break;
+            key.drop = true;
+            if (key.key == Qt::Key_Up || key.key == Qt::Key_Down)
+                m_list->step(key.key == Qt::Key_Up ? -1 : 1);
+            else
+                m_list->step(key.key == Qt::Key_PageUp ? -m_list->pageRows() : m_list->pageRows());
+            return;
+        case Qt::Key_Tab:
+            if (mods != Qt::NoModifier)
+                break;
+            key.drop = true;
+            accept(m_list->currentRow());
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter accepts only what was asked for; else it breaks the line.
+            if (m_onDemand && mods == Qt::NoModifier) {
+                key.drop = true;
+                accept(m_list->currentRow());
+                return;
+            }
+            closeList();
+            return;
+        case Qt::Key_Escape:
+            key.drop = true;
+            closeList();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            closeList();
+            return;
+        default:
+            break;
+        }
+    }
+    if (key.key == Qt::Key_Escape && m_hint->isVisible()) {
+        // The hint goes; the key still steps back to the bracer.
+        m_hintDismissed = m_hint->property("commandStart").toInt();
+        hideHint();
+    }
+}
+
+void HelpAssist::keyPress(const KeyPressArgs& key)
+{
+    // Backspace only widens a list that shows.
+    m_keyPending = isWordChar(key.character) || (key.character == QChar(8) && listShown());
+    if (listShown() && !m_keyPending)
+        closeList();
+}
+
+void HelpAssist::afterEdit()
+{
+    if (m_accepting)
+        return;
+    const bool typed = std::exchange(m_keyPending, false);
+    if (listShown()) {
+        if (typed)
+            narrow();
+        else
+            closeList();
+    } else if (typed && m_enabled && !m_host.busy()) {
+        int lineStart = 0;
+        const QString line = lineBeforeCaret(&lineStart);
+        if (const std::optional<completion::Word> w
+            = completion::typedWord(line, command(), m_host.inNotation()))
+            openList(*w, lineStart, false);
+    }
+    if (m_enabled)
+        m_hintTimer.start();
+}
+
+void HelpAssist::caretMoved()
+{
+    if (listShown() && !m_accepting) {
+        const RichSurface& s = m_host.surface();
+        const int caret = s.selStart();
+        if (s.selLength() > 0 || caret < m_wordStart || caret > m_wordStart + m_word.size() + 1)
+            closeList();
+    }
+    if (m_enabled || m_hint->isVisible())
+        m_hintTimer.start();
+}
+
+void HelpAssist::completeWord()
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_host.surface().window())
+        return;
+    int lineStart = 0;
+    const QString line = lineBeforeCaret(&lineStart);
+    if (const std::optional<completion::Word> w
+        = completion::wordOnDemand(line, command(), m_host.inNotation()))
+        openList(*w, lineStart, true);
+}
+
+void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDemand)
+{
+    const std::vector<completion::Entry>& all = entries();
+    const std::vector<int> rows = completion::matching(all, word.text, command());
+    if (!completion::worthShowing(all, rows, word.text, command())) {
+        closeList();
+        return;
+    }
+    m_wordStart = lineStart + word.start;
+    m_word = word.text;
+    m_onDemand = onDemand;
+    m_rows = rows;
+    m_list->setEntries(all, rows, command());
+    RichSurface& s = m_host.surface();
+    const QRect caret = s.cursorRect();
+    QPoint at = s.viewport()->mapToGlobal(caret.bottomLeft() + QPoint(0, 2));
+    if (const QScreen* screen = s.screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.y() + m_list->height() > room.bottom())
+            at.setY(s.viewport()->mapToGlobal(caret.topLeft()).y() - m_list->height() - 2);
+        at.setX(std::min(at.x(), room.right() - m_list->width()));
+    }
+    m_list->move(at);
+    m_list->show();
+    m_list->raise();
+}
+
+void HelpAssist::narrow()
+{
+    int lineStart = 0;
+    const QString line = lineBeforeCaret(&lineStart);
+    const std::optional<QChar> cmd = command();
+    const std::optional<completion::Word> w = m_onDemand
+        ? completion::wordOnDemand(line, cmd, m_host.inNotation())
+        : completion::typedWord(line, cmd, m_host.inNotation());
+    if (!w || lineStart + w->start != m_wordStart) {
+        closeList();
+        return;
+    }
+    openList(*w, lineStart, m_onDemand);
+}
+
+void HelpAssist::closeList()
+{
+    m_list->hide();
+    m_rows.clear();
+    m_onDemand = false;
+}
+
+void HelpAssist::accept(int row)
+{
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return;
+    const completion::Entry entry = m_entries[size_t(m_rows[size_t(row)])];
+    const QString item = completion::typedName(entry.name, command());
+    RichSurface& s = m_host.surface();
+    const int end = s.selStart();
+    {
+        const QScopedValueRollback<bool> guard(m_accepting, true);
+        closeList();
+        m_host.setRecordUndo(true);
+        // The word and the item are one edit, so one undo takes it back.
+        s.select(m_wordStart, end - m_wordStart);
+        // The picker's slot rule reads the file's literal "/".
+        m_host.document().setNextEditColor(m_host.colorSlot(helpfile::slotOfItem(entry.name)));
+        s.setSelText(item);
+        s.select(m_wordStart + completion::caretInItem(item), 0);
+        m_host.markChanged();
+    }
+    m_hintTimer.start();
+}
+
+// ---- hints and help -------------------------------------------------------
+
+void HelpAssist::showHint()
+{
+    m_hintDismissed = -1;
+    m_hintForced = true;
+    updateHint();
+    m_hintForced = false;
+}
+
+void HelpAssist::hideHint()
+{
+    m_hint->hide();
+}
+
+void HelpAssist::updateHint()
+{
+    if ((!m_enabled && !m_hintForced) || entries().empty()) {
+        hideHint();
+        return;
+    }
+    const std::optional<QChar> cmd = command();
+    if (m_namesFor != cmd || m_byTypedName.isEmpty()) {
+        m_byTypedName.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_byTypedName.insert(completion::typedName(m_entries[i].name, cmd), int(i));
+        m_namesFor = cmd;
+    }
+    ScriptDocument& doc = m_host.document();
+    RichSurface& s = m_host.surface();
+    const auto [front, back] = doc.rawPieces();
+    const std::optional<hint::Place> place = hint::placeAt(front, back, doc.toPosition(s.selStart()), cmd,
+        [this](const QString& name) { return m_byTypedName.contains(name); });
+    if (!place) {
+        m_hintDismissed = -1;
+        hideHint();
+        return;
+    }
+    if (place->commandStart == m_hintDismissed) {
+        hideHint();
+        return;
+    }
+    const completion::Entry& e = m_entries[size_t(m_byTypedName.value(place->command))];
+    const QString syntax = completion::typedName(e.syntax.isEmpty() ? e.name : e.syntax, cmd);
+    const std::optional<std::pair<int, int>> span = hint::groupSpan(syntax, place->group);
+    QString html;
+    if (span)
+        html = syntax.left(span->first).toHtmlEscaped() + QStringLiteral("<b><u>")
+            + syntax.mid(span->first, span->second).toHtmlEscaped() + QStringLiteral("</u></b>")
+            + syntax.mid(span->first + span->second).toHtmlEscaped();
+    else
+        html = syntax.toHtmlEscaped();
+    m_hint->setText(html);
+    m_hint->setAccessibleName(syntax);
+    m_hint->setAccessibleDescription(span
+            ? QStringLiteral("Group %1: %2").arg(place->group + 1).arg(syntax.mid(span->first, span->second))
+            : QString());
+    m_hint->setProperty("commandStart", place->commandStart);
+    m_hint->setProperty("marked", span ? syntax.mid(span->first, span->second) : QString());
+    m_hint->adjustSize();
+    const QRect caret = s.cursorRect();
+    const QPoint top = s.viewport()->mapToGlobal(caret.topLeft());
+    m_hint->move(top.x(), std::max(0, top.y() - m_hint->height() - 2));
+    m_hint->show();
+}
+
+void HelpAssist::helpForWord()
+{
+    const QTextCursor c = m_host.surface().textCursor();
+    const QString line = c.block().text();
+    int from = c.positionInBlock();
+    int to = from;
+    while (from > 0 && isWordChar(line.at(from - 1)))
+        --from;
+    while (to < line.size() && isWordChar(line.at(to)))
+        ++to;
+    const std::optional<QChar> cmd = command();
+    if (from > 0 && (line.at(from - 1) == u'@' || (cmd && line.at(from - 1) == *cmd)))
+        --from;
+    const QString word = line.mid(from, to - from);
+    const std::vector<completion::Entry>& all = entries();
+    for (const completion::Entry& e : all) {
+        const QString name = completion::typedName(e.name, cmd);
+        if (!word.isEmpty() && (name == word || name == word + QStringLiteral("()"))) {
+            m_host.showInViewer(QStringLiteral("Zarn Edit - ") + e.name, helpfile::helpText(m_lines, e.name),
+                QStringLiteral("Courier New"), 9);
+            return;
+        }
+    }
+    m_host.showStatus(QStringLiteral("No help for ") + word);
+}
+
+bool HelpAssist::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_host.surface()
+        && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) {
+        closeList();
+        hideHint();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace zarn
