@@ -30,6 +30,8 @@ class QToolBar;
 
 namespace zarn {
 
+class CommandRegistry;
+class LiveFeatures;
 class MenuCommands;
 class RichSurface;
 class ScriptDocument;
@@ -252,6 +254,8 @@ private:
     RecentFiles m_recent;
     std::unique_ptr<modLoad> m_settings;
     ExtraSettings m_extra; // options the settings file has no line for
+    std::unique_ptr<LiveFeatures> m_live;
+    void installLiveFeatures(CommandRegistry& r);
     std::unique_ptr<bracers::PartnerHighlight> m_partner;
     std::unique_ptr<Settings> m_settingsTarget;
     QPointer<frmPopUp> m_popUp;

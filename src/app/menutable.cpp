@@ -110,6 +110,10 @@ constexpr MenuEntry kTable[] = {
     separator(T),
     item(T, "mnuSetBookMark", "Set Bookmark").key("Shift+F1"),
     item(T, "mnuGoToBookmark", "GoTo Bookmark").key("F1"),
+    separator(T).beyond(),
+    item(T, "mnuProblems", "Problems").beyond(),
+    item(T, "mnuNextProblem", "Next Problem").key("F8").beyond(),
+    item(T, "mnuPreviousProblem", "Previous Problem").key("Shift+F8").beyond(),
 
     item(O, "mnuFont", "Font"),
     item(O, "mnuOptionsColors", "Colors"),
@@ -120,6 +124,8 @@ constexpr MenuEntry kTable[] = {
     item(O, "mnuAutoCompleteBracers", "Auto-Complete Bracers")
         .tick(true)
         .as(&MenuItems::mnuAutoCompleteBracers),
+    item(O, "mnuLiveColors", "Colour As You Type").tick(false).beyond(),
+    item(O, "mnuShowProblems", "Show Problems").tick(true).beyond(),
 
     item(A, "mnuHelp", "Help And Info"),
 
