@@ -93,6 +93,7 @@ public:
     const ScriptDocument& document() const override { return *m_document; }
     RichSurface& editor() const { return *rtfMain; }
     StatusBar& statusBarPanels() const { return *m_status; }
+    LiveFeatures& live() const { return *m_live; }
     MenuCommands& menus() const { return *m_menus; }
     OpenFile& openFile() const { return *m_file; }
     FileWatch& fileWatch() const { return m_file->fileWatch(); }
