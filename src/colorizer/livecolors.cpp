@@ -109,7 +109,7 @@ colorizer::RawRange LiveColors::rescan(int from, int to)
 
 void LiveColors::rescanAt(int position)
 {
-    if (m_enabled && !m_start.isActive())
+    if (m_enabled)
         rescan(position, position);
 }
 
@@ -123,8 +123,6 @@ void LiveColors::onChanged(const DocumentChange& change)
         m_start.start();
         return;
     }
-    if (m_start.isActive())
-        return;
     const RawSpan& e = change.raw;
     const colorizer::RawRange r = rescan(e.position, e.position + e.added);
     if (m_sliceAt < 0 || e.position >= m_sliceAt)

@@ -67,14 +67,14 @@ TEST_F(LiveTest, TypingKeepsTheColoursColorizeAllPaints)
     auto w = start();
     w->menus().action(QStringLiteral("mnuLiveColors"))->trigger();
     ASSERT_TRUE(w->live().colors().isEnabled());
+    w->document().setText(QStringLiteral("/var {x} $a;@Len(c)\r\nnext line"));
+    w->menus().action(QStringLiteral("mnuColorize"))->trigger();
     w->editor().setFocus();
-    QTest::keyClicks(&w->editor(), QStringLiteral("/vax $a {b};@Len(c)"));
-    QTest::keyClick(&w->editor(), Qt::Key_Home);
-    QTest::keyClick(&w->editor(), Qt::Key_Right);
-    QTest::keyClick(&w->editor(), Qt::Key_Right);
-    QTest::keyClick(&w->editor(), Qt::Key_Right);
-    QTest::keyClick(&w->editor(), Qt::Key_Delete); // "/vax" becomes "/va..."
-    QTest::keyClicks(&w->editor(), QStringLiteral(" ~"));
+    w->editor().setSelStart(3);
+    QTest::keyClicks(&w->editor(), QStringLiteral(" ")); // "/va r": the "r" is no longer the command's
+    EXPECT_EQ(colorsOf(w->document()), colorizedAll(*w));
+    w->editor().setSelStart(w->document().length());
+    QTest::keyClicks(&w->editor(), QStringLiteral(" $v"));
     EXPECT_EQ(colorsOf(w->document()), colorizedAll(*w));
     w->menus().action(QStringLiteral("mnuUndo"))->trigger();
     EXPECT_EQ(colorsOf(w->document()), colorizedAll(*w));
