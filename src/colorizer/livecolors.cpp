@@ -102,9 +102,17 @@ void LiveColors::finish()
 colorizer::RawRange LiveColors::rescan(int from, int to)
 {
     const colorizer::LiveText text { m_doc.rawPieces(), [this](int p) { return m_doc.colors().colorAt(p); } };
-    ScriptDocument::ColorPass pass(m_doc);
-    return colorizer::rescan(
-        text, from, to, m_scheme, [&pass](int p, int n, ColorValue c) { pass.addRaw(p, n, c); });
+    // Most keys change no colour but the typed one: a run already right is
+    // not written, so a pass with nothing to write repaints nothing.
+    std::optional<ScriptDocument::ColorPass> pass;
+    return colorizer::rescan(text, from, to, m_scheme, [&](int p, int n, ColorValue c) {
+        const UniformColor now = m_doc.colors().uniformColor(p, n);
+        if (!now.mixed && now.color == c)
+            return;
+        if (!pass)
+            pass.emplace(m_doc);
+        pass->addRaw(p, n, c);
+    });
 }
 
 void LiveColors::rescanAt(int position)
