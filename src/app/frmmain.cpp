@@ -2,6 +2,7 @@
 
 #include "app/filechangebar.h"
 #include "app/frmpopup.h"
+#include "app/livefeatures.h"
 #include "app/lockkeys.h"
 #include "app/menucommands.h"
 #include "app/popupaccessibility.h"
@@ -59,7 +60,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The order in which the other windows close before this one.
 const char* const kToolWindowOrder[]
     = { "frmColorPicker", "frmToolsAnsiProcs", "frmToolsCmdProcPicker", "frmToolsAscChar", "dlgSetTabs",
-          "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker" };
+          "dlgFind", "dlgReplace", "frmPopUp", "dlgCmdChar", "frmCmdSyntaxChecker", "frmProblems" };
 
 // Menu captions show "&" literally.
 QString escapeAmpersands(QString s)
@@ -154,7 +155,7 @@ void frmMain::buildLayout()
         else
             m_changeBar->enter();
     });
-    m_status = new StatusBar(6, m_client);
+    m_status = new StatusBar(LiveFeatures::kPanel, m_client);
     m_status->setObjectName(QStringLiteral("staStatusBar"));
     m_status->setPanelToolTip(2, QStringLiteral("Auto-Complete Bracers"));
     m_status->setPanelToolTip(3, QStringLiteral("Word Wrap"));
@@ -205,6 +206,36 @@ void frmMain::buildLayout()
     });
 }
 
+// Colour as you type and the problems panel: panel 7, their menu items and
+// options.
+void frmMain::installLiveFeatures(CommandRegistry& r)
+{
+    LiveColors::Host colors {
+        [this] {
+            colorizer::LiveScheme s;
+            for (int k = 0; k < 8; ++k)
+                s.colors[size_t(k)] = nColorArray[size_t(k)];
+            s.commandCharacter = sCommandCharacter;
+            return s;
+        },
+        [this] { return !m_file->keepsFormatting(); },
+        [this] {
+            const QRect v = rtfMain->viewport()->rect();
+            return colorizer::RawRange { rtfMain->cursorForPosition(v.topLeft()).position(),
+                rtfMain->cursorForPosition(v.bottomRight()).position() };
+        },
+    };
+    m_live = std::make_unique<LiveFeatures>(LiveFeatures::Parts { *m_document, *rtfMain, *m_status, *this,
+        std::move(colors), [this] { return nColorArray[size_t(colorizer::Slot::Operator)]; },
+        [this](const QString& name, QWidget* w) { registerToolWindow(name, w); } });
+    m_live->installCommands(r);
+    // A key rule may colour without an edit: the caret's line is scanned again.
+    connect(rtfMain, &RichSurface::KeyPress, this, [this](KeyPressArgs&) {
+        if (m_live->colors().isEnabled())
+            m_live->colors().rescanAt(rtfMain->textCursor().position());
+    });
+}
+
 void frmMain::registerToolWindow(const QString& name, QWidget* w)
 {
     m_toolWindows[name] = w;
@@ -248,6 +279,7 @@ void frmMain::installCommands()
     installColorizerCommands(r, static_cast<ColorizerHost&>(*this));
     installBracerCommands(r, static_cast<BracerHost&>(*this));
     installCompilerCommands(r, static_cast<const CompilerHost&>(*this));
+    installLiveFeatures(r);
     m_menus->build();
     updateRecentMenu();
 }
@@ -319,6 +351,7 @@ void frmMain::loadSettingsFile()
         m_menus->items().mnuTypeOverClosers->trigger();
     if (!m_extra.toggle(u"CompleteFromHelp", true))
         m_menus->action(QStringLiteral("mnuCompleteFromHelp"))->trigger();
+    m_live->readOptions(m_extra);
 }
 
 void frmMain::loadCommandLine(const QStringList& arguments)
@@ -691,6 +724,8 @@ void frmMain::SetColorArray(int n, ColorValue value)
     if (n < 0 || n >= int(nColorArray.size()))
         return;
     nColorArray[size_t(n)] = value;
+    if (m_live)
+        m_live->schemeChanged();
     if (n == 0 || n == 5)
         showSchemeColors();
 }
@@ -976,6 +1011,7 @@ void frmMain::SaveSettings()
     if (const bool complete = m_menus->action(QStringLiteral("mnuCompleteFromHelp"))->isChecked();
         !complete || m_extra.value(u"CompleteFromHelp"))
         m_extra.setToggle(QStringLiteral("CompleteFromHelp"), complete);
+    m_live->writeOptions(m_extra);
     if (!m_extra.write(extraSettingsPath(), &error))
         MsgBox(failureMessage(QStringLiteral("Unable to save the settings file"), extraSettingsPath(), error),
             MsgStyle::Ok, QStringLiteral("eep!"));

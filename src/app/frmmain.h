@@ -32,6 +32,8 @@ class QToolBar;
 namespace zarn {
 
 class CompletedClosers;
+class CommandRegistry;
+class LiveFeatures;
 class MenuCommands;
 class RichSurface;
 class ScriptDocument;
@@ -95,6 +97,7 @@ public:
     const ScriptDocument& document() const override { return *m_document; }
     RichSurface& editor() const { return *rtfMain; }
     StatusBar& statusBarPanels() const { return *m_status; }
+    LiveFeatures& live() const { return *m_live; }
     MenuCommands& menus() const { return *m_menus; }
     OpenFile& openFile() const { return *m_file; }
     FileWatch& fileWatch() const { return m_file->fileWatch(); }
@@ -260,6 +263,8 @@ private:
     RecentFiles m_recent;
     std::unique_ptr<modLoad> m_settings;
     ExtraSettings m_extra; // options the settings file has no line for
+    std::unique_ptr<LiveFeatures> m_live;
+    void installLiveFeatures(CommandRegistry& r);
     std::unique_ptr<bracers::PartnerHighlight> m_partner;
     std::unique_ptr<CompletedClosers> m_closers;
     std::unique_ptr<Settings> m_settingsTarget;

@@ -112,6 +112,10 @@ constexpr MenuEntry kTable[] = {
     separator(T),
     item(T, "mnuSetBookMark", "Set Bookmark").key("Shift+F1"),
     item(T, "mnuGoToBookmark", "GoTo Bookmark").key("F1"),
+    separator(T).beyond(),
+    item(T, "mnuProblems", "Problems").beyond(),
+    item(T, "mnuNextProblem", "Next Problem").key("F8").beyond(),
+    item(T, "mnuPreviousProblem", "Previous Problem").key("Shift+F8").beyond(),
 
     item(O, "mnuFont", "Font"),
     item(O, "mnuOptionsColors", "Colors"),
@@ -127,6 +131,8 @@ constexpr MenuEntry kTable[] = {
         .beyond()
         .as(&MenuItems::mnuTypeOverClosers),
     item(O, "mnuCompleteFromHelp", "Complete From Help File").tick(true).beyond(),
+    item(O, "mnuLiveColors", "Colour As You Type").tick(false).beyond(),
+    item(O, "mnuShowProblems", "Show Problems").tick(true).beyond(),
 
     item(A, "mnuHelp", "Help And Info"),
     item(A, "mnuHelpForWord", "Help for Word at Caret").key("Ctrl+F1").beyond(),

@@ -1,5 +1,6 @@
 #include "settingsbridge.h"
 
+#include "app/livefeatures.h"
 #include "app/menucommands.h"
 #include "platform/richsurface.h"
 #include "settings/modload.h"
@@ -64,6 +65,8 @@ void frmMain::Settings::setWindowGeometry(WindowValue which, double twips)
 void frmMain::Settings::setCommandCharacter(const QString& character)
 {
     m_main.sCommandCharacter = character;
+    if (m_main.m_live)
+        m_main.m_live->schemeChanged();
 }
 
 void frmMain::Settings::setToggle(Toggle which, bool on)

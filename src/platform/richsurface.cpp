@@ -678,6 +678,50 @@ void RichSurface::paintEvent(QPaintEvent* e)
 {
     styleVisibleBlocks(e->rect());
     QPlainTextEdit::paintEvent(e);
+    paintWavyMarks(e->rect());
+}
+
+void RichSurface::setWavyMarks(std::vector<int> positions, ColorValue color)
+{
+    if (positions == m_wavyMarks && color == m_wavyColor)
+        return;
+    m_wavyMarks = std::move(positions);
+    m_wavyColor = color;
+    viewport()->update();
+}
+
+void RichSurface::paintWavyMarks(const QRect& area)
+{
+    m_wavyPainted = 0;
+    if (m_wavyMarks.empty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(QColor(redOf(m_wavyColor), greenOf(m_wavyColor), blueOf(m_wavyColor)), 1));
+    QTextBlock b = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(b).translated(contentOffset()).top();
+    for (; b.isValid() && top <= area.bottom(); b = b.next()) {
+        top += blockBoundingRect(b).height();
+        const int from = b.position();
+        const int to = from + b.length();
+        auto it = std::lower_bound(m_wavyMarks.begin(), m_wavyMarks.end(), from);
+        for (; it != m_wavyMarks.end() && *it < to; ++it) {
+            QTextCursor c(document());
+            c.setPosition(*it);
+            const QRect left = cursorRect(c);
+            c.setPosition(std::min(*it + 1, document()->characterCount() - 1));
+            const QRect right = cursorRect(c);
+            const int width = right.top() == left.top() && right.left() > left.left()
+                ? right.left() - left.left()
+                : fontMetrics().horizontalAdvance(QLatin1Char('x'));
+            // A zigzag two pixels high under the character.
+            const int y = left.bottom();
+            QPolygon wave;
+            for (int x = 0; x <= width; x += 2)
+                wave << QPoint(left.left() + x, y - ((x / 2) % 2) * 2);
+            painter.drawPolyline(wave);
+            ++m_wavyPainted;
+        }
+    }
 }
 
 void RichSurface::styleVisibleBlocks(const QRect& area)

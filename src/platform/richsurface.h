@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace zarn {
 
@@ -112,6 +113,14 @@ public:
     void typeQueued(const QString& keys);
     static std::optional<QChar> keyCode(const QKeyEvent& e);
 
+    // Wavy underlines under the characters at these positions (sorted),
+    // drawn by the view over the blocks on screen: never in the document,
+    // its colours or the extra selections.
+    void setWavyMarks(std::vector<int> positions, ColorValue color);
+    const std::vector<int>& wavyMarks() const { return m_wavyMarks; }
+    // How many marks the last paint drew, for tests.
+    int wavyMarksPainted() const { return m_wavyPainted; }
+
 signals:
     void KeyDown(zarn::KeyDownArgs& args);
     void KeyPress(zarn::KeyPressArgs& args);
@@ -127,6 +136,10 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void paintWavyMarks(const QRect& area);
+    std::vector<int> m_wavyMarks;
+    ColorValue m_wavyColor = 0;
+    int m_wavyPainted = 0;
     // The view never exchanges its document.
     using QPlainTextEdit::setDocument;
     template <typename F> std::optional<std::invoke_result_t<F, const QTextCharFormat&>> uniform(F get) const;

@@ -509,8 +509,9 @@ TEST_F(MainWindowTest, LineNumbersAreKeptBesideTheSettingsFile)
     lines->trigger();
     EXPECT_TRUE(w->editor().lineNumbers());
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(
-        TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=True\r\nTypeOverClosers=False\r\n"));
+    EXPECT_EQ(TempDir::read(extra),
+        QByteArray("Later=kept\r\nLineNumbers=True\r\nTypeOverClosers=False\r\nLiveColours="
+                   "False\r\nShowProblems=True\r\n"));
     EXPECT_FALSE(TempDir::read(dir.file(QStringLiteral("Zarn_Edit.ini"))).contains("LineNumbers"));
 
     auto again = start();
@@ -518,8 +519,9 @@ TEST_F(MainWindowTest, LineNumbersAreKeptBesideTheSettingsFile)
     EXPECT_TRUE(again->editor().lineNumbers());
     action(*again, "mnuLineNumbers")->trigger();
     EXPECT_TRUE(again->close());
-    EXPECT_EQ(
-        TempDir::read(extra), QByteArray("Later=kept\r\nLineNumbers=False\r\nTypeOverClosers=False\r\n"));
+    EXPECT_EQ(TempDir::read(extra),
+        QByteArray("Later=kept\r\nLineNumbers=False\r\nTypeOverClosers=False\r\nLiveColours="
+                   "False\r\nShowProblems=True\r\n"));
 }
 
 // Typing over closers is ours and off at first; the file beside the
@@ -669,6 +671,9 @@ QStringList registeredItems()
     installBracerCommands(registry, host);
     installCompilerCommands(registry, host);
     QStringList names = registry.names;
+    names << QStringLiteral("mnuLiveColors") << QStringLiteral("mnuShowProblems")
+          << QStringLiteral("mnuProblems") << QStringLiteral("mnuNextProblem")
+          << QStringLiteral("mnuPreviousProblem");
     names << QStringLiteral("mnuNew") << QStringLiteral("mnuOpen") << QStringLiteral("mnuSaveIt")
           << QStringLiteral("mnuSaveAs") << QStringLiteral("mnuExit") << QStringLiteral("mnuWordWrap")
           << QStringLiteral("mnuAutoCompleteBracers") << QStringLiteral("mnuHelp")
@@ -946,7 +951,7 @@ TEST_F(MainWindowTest, TheLastPanelShowsTheCaretsLineAndColumn)
 {
     auto w = start();
     StatusBar& bar = w->statusBarPanels();
-    ASSERT_EQ(bar.panelCount(), 6);
+    ASSERT_EQ(bar.panelCount(), 7);
     EXPECT_EQ(bar.panelText(5), QStringLiteral("NUM"));
     EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
     w->document().setText(QStringLiteral("ab\r\n\tcd"));

@@ -1,6 +1,6 @@
-#include "bracerreport.h"
+#include "bracers/bracerplaces.h"
 
-namespace zarn::cli {
+namespace zarn::bracers {
 
 namespace {
 
@@ -75,4 +75,4 @@ void blankNoteBracers(QString& text)
     }
 }
 
-} // namespace zarn::cli
+} // namespace zarn::bracers
