@@ -297,6 +297,33 @@ TEST(RecoveryCopyFormat, CopiesKeepTheirBytes)
     }
 }
 
+// A large copy reaches its sink a megabyte or so at a time, never whole,
+// and the pieces with their header are the copy written whole.
+TEST(RecoveryCopyFormat, IsStreamedInBoundedPieces)
+{
+    ScriptDocument d;
+    d.setText(scriptText(60'000));
+    std::vector<zarn::ColorSpan> runs;
+    for (int at = 0, k = 0; at < d.length(); at += 5, ++k)
+        runs.push_back({ at, 5, zarn::colorValue(k % 12, 0, 0) });
+    d.applyColorRuns(runs);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    DocumentSnapshot s = d.recoverySnapshot();
+    QByteArray streamed;
+    qsizetype largest = 0;
+    const auto header = recoverycopy::stream(s, QStringLiteral("/s.txt"), at, [&](QByteArrayView piece) {
+        largest = std::max(largest, piece.size());
+        streamed += piece;
+        return true;
+    });
+    ASSERT_TRUE(header);
+    streamed.replace(0, recoverycopy::kHeaderSize, QByteArray(header->data(), header->size()));
+    const QByteArray whole = copyOf(d.recoverySnapshot(), QStringLiteral("/s.txt"), at);
+    EXPECT_GT(whole.size(), 8 << 20);
+    EXPECT_EQ(streamed, whole);
+    EXPECT_LE(largest, (3 << 20) / 2);
+}
+
 // A spent snapshot's buffers take the next one, whatever it held before.
 TEST(RecoverySnapshot, ASpareIsFilledLikeAFreshSnapshot)
 {
@@ -386,6 +413,26 @@ TEST_F(RecoveryStoreTest, WritesInAPrivateFolderAndReadsBack)
     store.waitForIdle();
     store.discard();
     EXPECT_TRUE(store.takeSpare().text.isNull()) << "dropped with the copy";
+}
+
+// The store streams each copy to its file, over the one before: the bytes
+// of the copy written whole.
+TEST_F(RecoveryStoreTest, AStreamedCopyIsTheCopyWrittenWhole)
+{
+    RecoveryStore store;
+    for (const GoldenCopy& g : goldenCopies()) {
+        SCOPED_TRACE(g.what);
+        zarntest::TempDir dir;
+        ScriptDocument d;
+        g.make(d, dir);
+        store.schedule(d.recoverySnapshot(), g.fileName);
+        store.waitForIdle();
+        const QByteArray file = zarntest::TempDir::read(store.copyPath());
+        const auto header = recoverycopy::readHeader(file);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(file, copyOf(d.recoverySnapshot(), g.fileName, header->savedAt));
+    }
+    EXPECT_EQ(copiesIn(folder()).size(), 1);
 }
 
 TEST_F(RecoveryStoreTest, ANewerScheduleSupersedesAPendingOne)
