@@ -189,7 +189,7 @@ private:
 
 template <typename T, typename F> void ColorLayer::scanRuns(const T* data, int from, int to, F& visit) const
 {
-    quint16 current = data[cellAt(from)];
+    T current = data[cellAt(from)];
     int start = from;
     // base[p] is the index of character p on either side of the gap.
     auto scan = [&](const T* base, int begin, int end) {
