@@ -1,6 +1,7 @@
 // The colour layer of a 10 M-character text: Colorize All's fill, an edit
 // after one elsewhere, and the runs of a block. The fill and the edit are
-// timed in alternation with plain writes of the same bytes, their bound.
+// timed in alternation with plain writes of the same bytes, their bound:
+// with eight colours the layer holds a byte a character.
 #include "common/interleave.h"
 #include "document/colorlayer.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kSize = 10'000'000;
 constexpr int kRounds = 15;
+using Index = quint8; // the layer's index with a few colours
 
 const std::array<ColorValue, 8> kColors { zarn::colorValue(128, 0, 0), zarn::colorValue(0, 128, 0),
     zarn::colorValue(0, 0, 128), zarn::colorValue(128, 128, 0), zarn::colorValue(128, 0, 128),
@@ -45,14 +47,15 @@ void colorize(ColorLayer& layer)
     layer.fillRuns(colorizeRuns());
 }
 
-// Colorize All's runs through fillRuns() (0) or fill() one by one (1),
-// against one std::fill of the same 20 MB.
+// Colorize All's runs through fillRuns() (0) or fill() one by one (1) on a
+// layer just reset (of one colour: no indices yet), against one std::fill of
+// the same 10 MB.
 void BM_Fill10M(benchmark::State& state)
 {
     const bool oneByOne = state.range(0) == 1;
     const std::vector<zarn::LayerRun>& runs = colorizeRuns();
     ColorLayer layer;
-    std::vector<quint16> plain(static_cast<size_t>(kSize));
+    std::vector<Index> plain(static_cast<size_t>(kSize));
     auto ours = [&] {
         if (oneByOne) {
             for (const zarn::LayerRun& r : runs)
@@ -62,7 +65,7 @@ void BM_Fill10M(benchmark::State& state)
         }
     };
     auto bound = [&] {
-        std::fill(plain.begin(), plain.end(), quint16(3));
+        std::fill(plain.begin(), plain.end(), Index(3));
         benchmark::DoNotOptimize(plain.data());
         benchmark::ClobberMemory();
     };
@@ -70,10 +73,11 @@ void BM_Fill10M(benchmark::State& state)
         if (isOurs)
             layer.reset(kSize);
         else
-            std::fill(plain.begin(), plain.end(), quint16(0));
+            std::fill(plain.begin(), plain.end(), Index(0));
     };
     zarnbench::reportInterleaved(state, [&] { return zarnbench::interleave(kRounds, ours, bound, prepare); });
     state.counters["runs"] = double(runs.size());
+    state.counters["index_bytes"] = layer.indexBytes();
     state.SetLabel(oneByOne ? "fill() per run" : "fillRuns()");
 }
 BENCHMARK(BM_Fill10M)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -93,18 +97,18 @@ void BM_ReplaceAfterEditElsewhere(benchmark::State& state)
     layer.reset(kSize);
     colorize(layer);
     layer.replace(middle, 0, 1); // opens the gap
-    std::vector<quint16> plain(static_cast<size_t>(kSize) + kShift);
+    std::vector<Index> plain(static_cast<size_t>(kSize) + kShift);
     auto ours = [&] {
         for (int k = 0; k < kBatch; ++k)
             layer.replace(k % 2 ? middle + distance : middle, 1, 1, kColors[size_t(k) % kColors.size()]);
     };
     auto bound = [&] {
-        quint16* d = plain.data() + middle;
+        Index* d = plain.data() + middle;
         for (int k = 0; k < kBatch; ++k) {
             if (k % 2)
-                std::memmove(d, d + kShift, size_t(distance) * sizeof(quint16));
+                std::memmove(d, d + kShift, size_t(distance) * sizeof(Index));
             else
-                std::memmove(d + kShift, d, size_t(distance) * sizeof(quint16));
+                std::memmove(d + kShift, d, size_t(distance) * sizeof(Index));
         }
         benchmark::DoNotOptimize(plain.data());
         benchmark::ClobberMemory();
@@ -114,6 +118,7 @@ void BM_ReplaceAfterEditElsewhere(benchmark::State& state)
             200, ours, bound, [](bool) {}, kBatch);
     });
     state.counters["distance"] = distance;
+    state.counters["index_bytes"] = layer.indexBytes();
 }
 BENCHMARK(BM_ReplaceAfterEditElsewhere)
     ->Arg(100)

@@ -72,8 +72,9 @@ zarn::ScriptDocument& document(Fonts fonts)
 
 enum Memory { Heap, Cold, Prepared };
 
-// recoverySnapshot() against the bound: copies of its text and colour bytes
-// (two bytes a character each) into memory of the same kind. Heap: new
+// recoverySnapshot() against the bound: copies of its text (two bytes a
+// character) and colour indices (the layer's own width) into memory of the
+// same kind. Heap: new
 // buffers from memory the allocator has kept. Cold: what was freed went back
 // to the system, so every page is new to the process. Prepared: that, but
 // the snapshot fills the spare the store's worker made ready at the first
@@ -84,15 +85,16 @@ void BM_SnapshotOnWindowThread10MB(benchmark::State& state)
     const Memory memory = Memory(state.range(1));
     const size_t units = size_t(d.rawView().size());
     std::vector<char16_t> text(units);
-    std::vector<quint16> colors(units);
+    const size_t colorBytes = units * size_t(d.colors().indexBytes());
+    std::vector<char> colors(colorBytes);
     std::optional<zarn::DocumentSnapshot> snapshot;
     zarn::DocumentSnapshot spare;
     std::unique_ptr<char16_t[]> textCopy;
-    std::unique_ptr<quint16[]> colorCopy;
+    std::unique_ptr<char[]> colorCopy;
     zarn::RecoveryStore store(QDir::tempPath() + QStringLiteral("/zarn-bench-unused"));
     auto fresh = [&] {
         textCopy.reset(new char16_t[units]);
-        colorCopy.reset(new quint16[units]);
+        colorCopy.reset(new char[colorBytes]);
     };
     zarnbench::reportInterleaved(state, [&] {
         return zarnbench::interleave(
@@ -101,7 +103,7 @@ void BM_SnapshotOnWindowThread10MB(benchmark::State& state)
                 if (memory != Prepared)
                     fresh();
                 std::memcpy(textCopy.get(), text.data(), units * sizeof(char16_t));
-                std::memcpy(colorCopy.get(), colors.data(), units * sizeof(quint16));
+                std::memcpy(colorCopy.get(), colors.data(), colorBytes);
             },
             [&](bool) {
                 // Freed untimed: the worker drops or keeps the snapshot, not
@@ -123,6 +125,7 @@ void BM_SnapshotOnWindowThread10MB(benchmark::State& state)
             });
     });
     state.counters["format_runs"] = double(d.formatRuns().runCount());
+    state.counters["index_bytes"] = d.colors().indexBytes();
 }
 BENCHMARK(BM_SnapshotOnWindowThread10MB)
     ->ArgsProduct({ { OneFont, BoldCommands }, { Heap, Cold, Prepared } })
@@ -130,35 +133,48 @@ BENCHMARK(BM_SnapshotOnWindowThread10MB)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The worker's whole job: serialise and write atomically, against an atomic
-// write of as many bytes; the serialising alone is a counter.
+// The worker's whole job, as the store does it: serialise the copy and
+// stream it to its file through the atomic writer, against an atomic write
+// of as many bytes. The serialising alone (to a sink that drops the pieces)
+// and the largest piece the worker holds are counters.
 void BM_WorkerWrite10MB(benchmark::State& state)
 {
     zarn::ScriptDocument& d = document(Fonts(state.range(0)));
     QTemporaryDir dir;
-    const QString copy = QDir(dir.path()).filePath(QStringLiteral("copy.zarnrecovery"));
+    zarn::RecoveryStore store(QDir(dir.path()).filePath(QStringLiteral("recovery")));
     const QString plain = QDir(dir.path()).filePath(QStringLiteral("plain.bin"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     zarn::DocumentSnapshot first = d.recoverySnapshot();
     const QByteArray same(zarn::recoverycopy::write(first, {}, now)->size(), 'x');
     std::optional<zarn::DocumentSnapshot> snapshot;
-    std::vector<double> serialiseMs;
     zarnbench::reportInterleaved(state, [&] {
         return zarnbench::interleave(
             kRounds / 3,
             [&] {
-                const auto t0 = std::chrono::steady_clock::now();
-                const auto bytes = zarn::recoverycopy::write(*snapshot, QStringLiteral("/s.rtf"), now);
-                serialiseMs.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                zarn::filestore::writeFileAtomically(copy, *bytes, nullptr);
-                snapshot.reset();
+                store.schedule(std::move(*snapshot), QStringLiteral("/s.rtf"));
+                store.waitForIdle();
             },
             [&] { zarn::filestore::writeFileAtomically(plain, same, nullptr); },
-            [&](bool) { snapshot = d.recoverySnapshot(); });
+            [&](bool) {
+                snapshot = d.recoverySnapshot();
+                store.takeSpare(); // freed untimed
+            });
     });
+    std::vector<double> serialiseMs;
+    qsizetype largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        zarn::DocumentSnapshot s = d.recoverySnapshot();
+        const auto t0 = std::chrono::steady_clock::now();
+        zarn::recoverycopy::stream(s, QStringLiteral("/s.rtf"), now, [&](QByteArrayView piece) {
+            largest = std::max(largest, piece.size());
+            return true;
+        });
+        serialiseMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.counters["serialise_ms"] = zarnbench::median(serialiseMs);
     state.counters["copy_MB"] = double(same.size()) / (1 << 20);
+    state.counters["largest_piece_MB"] = double(largest) / (1 << 20);
 }
 BENCHMARK(BM_WorkerWrite10MB)
     ->Arg(OneFont)
@@ -167,8 +183,7 @@ BENCHMARK(BM_WorkerWrite10MB)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// What the font run list holds at 10 MB, beside the colour layer's two bytes
-// a character.
+// What the font run list holds at 10 MB, beside what the colour layer holds.
 void BM_FormatRunsMemory10MB(benchmark::State& state)
 {
     zarn::ScriptDocument& d = document(Fonts(state.range(0)));
@@ -176,7 +191,7 @@ void BM_FormatRunsMemory10MB(benchmark::State& state)
         benchmark::DoNotOptimize(d.formatRuns().memoryBytes());
     state.counters["runs"] = double(d.formatRuns().runCount());
     state.counters["run_list_bytes"] = double(d.formatRuns().memoryBytes());
-    state.counters["colour_layer_bytes"] = double(d.colors().size()) * 2;
+    state.counters["colour_layer_bytes"] = double(d.colors().memoryBytes());
 }
 BENCHMARK(BM_FormatRunsMemory10MB)->Arg(OneFont)->Arg(BoldCommands)->Iterations(1);
 

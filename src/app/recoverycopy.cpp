@@ -160,8 +160,8 @@ quint32 crc32(QByteArrayView bytes, quint32 crc)
     return ~crc;
 }
 
-std::optional<QByteArray> write(DocumentSnapshot& snapshot, const QString& fileName, const QDateTime& savedAt,
-    const std::function<bool()>& keepGoing)
+std::optional<Header> stream(DocumentSnapshot& snapshot, const QString& fileName, const QDateTime& savedAt,
+    const Sink& sink, const std::function<bool()>& keepGoing)
 {
     QString& text = snapshot.text;
     const int caret = std::clamp(snapshot.caret, 0, int(text.size()));
@@ -174,22 +174,46 @@ std::optional<QByteArray> write(DocumentSnapshot& snapshot, const QString& fileN
             breaksBefore += i < caret;
         }
     }
-    QByteArray out(kHeaderSize, '\0');
-    out.reserve(text.size() + text.size() / 2 + 4096);
-    out += headFields(snapshot, fileName, savedAt, caret + breaksBefore);
-    const auto runs = [&](const rtf::RunVisitor& visit) { mergedRuns(snapshot, text.size(), visit); };
-    const bool whole = rtf::writeRuns(text, runs, snapshot.defaults, [&](QByteArrayView piece) {
-        out.append(piece);
-        return !keepGoing || keepGoing();
-    });
-    if (!whole)
+    quint64 length = 0;
+    quint32 crc = 0;
+    const auto payload = [&](QByteArrayView piece) {
+        length += quint64(piece.size());
+        crc = crc32(piece, crc);
+        return sink(piece) && (!keepGoing || keepGoing());
+    };
+    Header header {};
+    QByteArray head(kHeaderSize, '\0');
+    if (!sink(head))
         return std::nullopt;
-    const QByteArrayView payload(out.constData() + kHeaderSize, out.size() - kHeaderSize);
-    auto* header = reinterpret_cast<uchar*>(out.data());
-    std::memcpy(header, kMagic, sizeof kMagic);
-    qToLittleEndian<quint32>(kVersion, header + sizeof kMagic);
-    qToLittleEndian<quint64>(quint64(payload.size()), header + kLengthAt);
-    qToLittleEndian<quint32>(crc32(payload), header + kCrcAt);
+    head = headFields(snapshot, fileName, savedAt, caret + breaksBefore);
+    if (!payload(head))
+        return std::nullopt;
+    const auto runs = [&](const rtf::RunVisitor& visit) { mergedRuns(snapshot, text.size(), visit); };
+    if (!rtf::writeRuns(text, runs, snapshot.defaults, payload))
+        return std::nullopt;
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    std::memcpy(h, kMagic, sizeof kMagic);
+    qToLittleEndian<quint32>(kVersion, h + sizeof kMagic);
+    qToLittleEndian<quint64>(length, h + kLengthAt);
+    qToLittleEndian<quint32>(crc, h + kCrcAt);
+    return header;
+}
+
+std::optional<QByteArray> write(DocumentSnapshot& snapshot, const QString& fileName, const QDateTime& savedAt,
+    const std::function<bool()>& keepGoing)
+{
+    QByteArray out;
+    out.reserve(snapshot.text.size() + snapshot.text.size() / 2 + 4096);
+    const auto header = stream(
+        snapshot, fileName, savedAt,
+        [&out](QByteArrayView piece) {
+            out.append(piece);
+            return true;
+        },
+        keepGoing);
+    if (!header)
+        return std::nullopt;
+    std::memcpy(out.data(), header->data(), header->size());
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -31,9 +32,20 @@ namespace recoverycopy {
 
 constexpr int kHeaderSize = 24;
 
-// The copy's bytes; the snapshot's text is left in the writer's form (a
-// '\n' for each break), which spares a copy of it. Nothing when
-// `keepGoing`, asked between pieces of about a megabyte, says no.
+using Header = std::array<char, kHeaderSize>;
+// Takes the copy's bytes piece by piece; false stops the writing.
+using Sink = std::function<bool(QByteArrayView piece)>;
+
+// The copy streamed to `sink` in pieces of about a megabyte: kHeaderSize
+// bytes that only hold the header's place, then the payload. Returns the
+// header, which needs the whole payload, for the caller to write over its
+// place. The snapshot's text is left in the writer's form (a '\n' for each
+// break), which spares a copy of it. Nothing when the sink or `keepGoing`,
+// asked between pieces, says no.
+std::optional<Header> stream(DocumentSnapshot& snapshot, const QString& fileName, const QDateTime& savedAt,
+    const Sink& sink, const std::function<bool()>& keepGoing = {});
+
+// The copy's bytes in one buffer, as stream() gives them.
 std::optional<QByteArray> write(DocumentSnapshot& snapshot, const QString& fileName, const QDateTime& savedAt,
     const std::function<bool()>& keepGoing = {});
 

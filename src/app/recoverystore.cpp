@@ -349,16 +349,30 @@ void RecoveryStore::write(Job& job, const QString& path)
         }
         m_lock = std::move(lock);
     }
-    const auto bytes = recoverycopy::write(job.document, job.fileName, job.takenAt, keepGoing);
-    if (!bytes || !keepGoing())
-        return;
     bool created = false;
-    if (makePrivateFile(path, &created, &reason) && filestore::writeFileAtomically(path, *bytes, &reason))
+    if (!makePrivateFile(path, &created, &reason)) {
+        report(reason);
+        return;
+    }
+    // Streamed through the writer, so the worker holds a piece of the copy
+    // at a time; the header, which needs all of it, goes in last.
+    filestore::AtomicWriter out(path);
+    bool ok = out.open(&reason);
+    if (ok) {
+        const auto header = recoverycopy::stream(
+            job.document, job.fileName, job.takenAt,
+            [&](QByteArrayView piece) { return out.write(piece, &reason); }, keepGoing);
+        ok = header && keepGoing() && out.rewrite(0, QByteArrayView(header->data(), header->size()), &reason)
+            && out.commit(&reason);
+    }
+    if (ok)
         return;
     // The empty file made for it is no copy.
     if (created)
         QFile::remove(path);
-    report(reason);
+    // A cancelled write is no failure.
+    if (!reason.isEmpty())
+        report(reason);
 }
 
 void RecoveryStore::report(const QString& reason)

@@ -29,11 +29,16 @@ struct UniformColor {
 };
 
 // The colour of every character of a raw text (one character per paragraph
-// break, positions as Qt's), kept beside the text rather than in it: one
-// 16-bit index per character into a table of colour values, in a gap buffer,
-// so that an edit costs its length plus the distance from the previous one.
-// The table holds values, not scheme slots, and only grows until it would
-// pass kMaxColors; then entries no character uses are dropped.
+// break, positions as Qt's), kept beside the text rather than in it: an
+// index per character into a table of colour values, in a gap buffer, so
+// that an edit costs its length plus the distance from the previous one.
+// A layer of one colour throughout (a plain script: all auto) holds no
+// index at all, only its size, until a fill or an edit gives it a second
+// colour. The indices are a byte each while the table holds at most
+// kByteColors colours, 16 bits once it holds more. The table holds values,
+// not scheme slots, and only grows until it would pass what the indices
+// can reach; then entries no character uses are dropped, and a byte layer
+// whose colours are mostly in use widens instead.
 //
 // A range (position, length) is cut to [0, size()). Only fill(), fillRuns()
 // and replace() can fail: when a colour is new and more than kMaxColors
@@ -41,6 +46,7 @@ struct UniformColor {
 class ColorLayer {
 public:
     static constexpr int kMaxColors = 65535; // table entries; index 0 is auto
+    static constexpr int kByteColors = 255; // entries a byte layer holds
 
     ColorLayer() = default;
     // Copies only the characters (the gap is dropped) and the table.
@@ -50,9 +56,13 @@ public:
     ColorLayer(ColorLayer&& other) noexcept;
     ColorLayer& operator=(ColorLayer&& other) noexcept;
 
-    int size() const { return int(m_data.size()) - gapLength(); }
+    int size() const { return m_size; }
     // Colour values in the table, in use or not (auto not counted).
     int tableSize() const { return int(m_colors.size()); }
+    // Bytes an index takes: 0 while the layer is of one colour, else 1 or 2.
+    int indexBytes() const { return m_width == Width::Uniform ? 0 : m_width == Width::Byte ? 1 : 2; }
+    // The bytes it holds besides the object itself, for the memory figure.
+    size_t memoryBytes() const;
 
     // Replaces the whole content: `size` characters (at least 0) of `color`,
     // and a table of only that colour.
@@ -93,10 +103,21 @@ public:
     void restore(const ColorLayer& snapshot) { *this = snapshot; }
 
 private:
+    enum class Width : quint8 { Uniform, Byte, Word };
+
     int gapLength() const { return m_gapEnd - m_gapStart; }
+    int cellAt(int position) const { return position < m_gapStart ? position : position + gapLength(); }
     quint16 indexAt(int position) const
     {
-        return m_data[size_t(position < m_gapStart ? position : position + gapLength())];
+        switch (m_width) {
+        case Width::Uniform:
+            break;
+        case Width::Byte:
+            return m_bytes[size_t(cellAt(position))];
+        case Width::Word:
+            return m_words[size_t(cellAt(position))];
+        }
+        return m_uniform;
     }
     std::optional<ColorValue> colorOf(quint16 index) const
     {
@@ -108,8 +129,19 @@ private:
         const int end = int(std::clamp(qint64(position) + std::max(length, 0), qint64(0), qint64(size())));
         return { std::clamp(position, 0, end), end };
     }
+    template <typename T, typename F> void scanRuns(const T* data, int from, int to, F& visit) const;
+    template <typename T> bool anyOtherThan(const T* data, int from, int to, quint16 index) const;
+
     struct Write;
-    void writeBatch(const Write* writes, size_t count);
+    template <typename T> static void writeBatch(T* data, size_t total, const Write* writes, size_t count);
+    // Gathers runs from `next` on into batches until one brings a colour
+    // the table lacks, which goes through fill(); returns the run after it,
+    // or runs.size(). False in *ok when that colour did not fit.
+    template <typename T> size_t fillBatches(std::span<const LayerRun> runs, size_t next, bool* ok);
+    template <typename T> void fillCells(std::vector<T>& cells, int from, int to, quint16 index);
+    // Gives a uniform layer its indices, with a gap of `gapLength` at
+    // `gapAt`: bytes when the table allows.
+    void materialize(int gapAt, int gapLength);
     void moveGap(int position);
     void ensureGap(int needed);
     // The index of `color`, added if new; -1 when the table is full of
@@ -132,24 +164,35 @@ private:
     }
     int addColor(ColorValue color);
     void rehash(size_t slotCount);
-    bool compact(int spareFrom, int spareTo);
+    // Room for one more colour in the table: unused entries dropped, or a
+    // byte layer widened. False when every entry is in use outside the
+    // spare range and the indices can reach no more.
+    bool makeRoom(int spareFrom, int spareTo);
+    // remap[i] is 1 where index i is in use outside [spareFrom, spareTo).
+    std::vector<quint16> usedIndices(int spareFrom, int spareTo) const;
+    // Every index i becomes remap[i], in cells of `To`; the gap is kept.
+    template <typename From, typename To>
+    void convertCells(std::vector<From>& from, std::vector<To>& to, const std::vector<quint16>* remap);
 
-    std::vector<quint16> m_data; // indices, with the gap [m_gapStart, m_gapEnd)
+    int m_size = 0;
+    Width m_width = Width::Uniform;
+    quint16 m_uniform = 0; // the index of every character while Uniform
+    // The indices of a Byte or Word layer, with the gap [m_gapStart,
+    // m_gapEnd); the other vector is empty, both are while Uniform.
+    std::vector<quint8> m_bytes;
+    std::vector<quint16> m_words;
     int m_gapStart = 0;
     int m_gapEnd = 0;
     std::vector<ColorValue> m_colors; // index i is m_colors[i - 1]; values are distinct
     std::vector<quint16> m_slots; // an open-addressing hash of m_colors: index, 0 empty
 };
 
-template <typename F> void ColorLayer::forEachRun(int position, int length, F&& visit) const
+template <typename T, typename F> void ColorLayer::scanRuns(const T* data, int from, int to, F& visit) const
 {
-    const auto [from, to] = clampRange(position, length);
-    if (from >= to)
-        return;
-    quint16 current = indexAt(from);
+    T current = data[cellAt(from)];
     int start = from;
     // base[p] is the index of character p on either side of the gap.
-    auto scan = [&](const quint16* base, int begin, int end) {
+    auto scan = [&](const T* base, int begin, int end) {
         for (int p = begin; p < end; ++p) {
             if (base[p] != current) {
                 visit(LayerRun { start, p - start, colorOf(current) });
@@ -159,9 +202,27 @@ template <typename F> void ColorLayer::forEachRun(int position, int length, F&& 
         }
     };
     const int split = std::clamp(m_gapStart, from, to);
-    scan(m_data.data(), from, split);
-    scan(m_data.data() + gapLength(), split, to);
+    scan(data, from, split);
+    scan(data + gapLength(), split, to);
     visit(LayerRun { start, to - start, colorOf(current) });
+}
+
+template <typename F> void ColorLayer::forEachRun(int position, int length, F&& visit) const
+{
+    const auto [from, to] = clampRange(position, length);
+    if (from >= to)
+        return;
+    switch (m_width) {
+    case Width::Uniform:
+        visit(LayerRun { from, to - from, colorOf(m_uniform) });
+        break;
+    case Width::Byte:
+        scanRuns(m_bytes.data(), from, to, visit);
+        break;
+    case Width::Word:
+        scanRuns(m_words.data(), from, to, visit);
+        break;
+    }
 }
 
 } // namespace zarn

@@ -231,6 +231,8 @@ class AtomicWriter::Target {
 public:
     virtual ~Target() = default;
     virtual bool write(QByteArrayView bytes, QString* error) = 0;
+    // [offset, offset + bytes.size()) lies within what was written.
+    virtual bool rewrite(qint64 offset, QByteArrayView bytes, QString* error) = 0;
     virtual bool commit(QString* error) = 0;
 };
 
@@ -266,6 +268,15 @@ public:
             return fail(error, fault);
         }
         if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
+            return fail(error, reasonFrom(m_file, errno));
+        return true;
+    }
+
+    bool rewrite(qint64 offset, QByteArrayView bytes, QString* error) override
+    {
+        const qint64 end = m_file.pos();
+        if (!m_file.seek(offset) || m_file.write(bytes.data(), bytes.size()) != bytes.size()
+            || !m_file.seek(end))
             return fail(error, reasonFrom(m_file, errno));
         return true;
     }
@@ -342,6 +353,14 @@ public:
         return true;
     }
 
+    bool rewrite(qint64 offset, QByteArrayView bytes, QString* error) override
+    {
+        m_touched = true;
+        if (!writeAllAt(m_fd, bytes, offset))
+            return failAndRestore(error, reasonFor(errno));
+        return true;
+    }
+
     bool commit(QString* error) override
     {
         if (const QString fault = faultAt(m_path, WriteStage::Sync); !fault.isEmpty())
@@ -415,6 +434,7 @@ AtomicWriter::~AtomicWriter() = default;
 bool AtomicWriter::open(QString* error)
 {
     m_target.reset();
+    m_written = 0;
     ignoreFileSizeSignal();
     if (m_path.isEmpty())
         return fail(error, QStringLiteral("no file name"));
@@ -452,7 +472,21 @@ bool AtomicWriter::write(QByteArrayView bytes, QString* error)
 {
     if (!m_target)
         return fail(error, QStringLiteral("not open for writing"));
-    if (m_target->write(bytes, error))
+    if (m_target->write(bytes, error)) {
+        m_written += bytes.size();
+        return true;
+    }
+    m_target.reset();
+    return false;
+}
+
+bool AtomicWriter::rewrite(qint64 offset, QByteArrayView bytes, QString* error)
+{
+    if (!m_target)
+        return fail(error, QStringLiteral("not open for writing"));
+    if (offset < 0 || offset + bytes.size() > m_written)
+        return fail(error, QStringLiteral("rewrites past what was written"));
+    if (m_target->rewrite(offset, bytes, error))
         return true;
     m_target.reset();
     return false;

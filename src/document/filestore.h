@@ -48,6 +48,9 @@ public:
 
     bool open(QString* error);
     bool write(QByteArrayView bytes, QString* error);
+    // Writes over bytes already written from `offset` on (a header whose
+    // fields are known only at the end); later writes go on at the end.
+    bool rewrite(qint64 offset, QByteArrayView bytes, QString* error);
     bool commit(QString* error);
 
     class Target;
@@ -55,6 +58,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<Target> m_target;
+    qint64 m_written = 0;
 };
 
 // True when a file name in the system's bytes is valid UTF-8, the only names

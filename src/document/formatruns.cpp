@@ -413,8 +413,9 @@ void DocumentSnapshot::reserve(int characters)
     const int room = characters + characters / 8 + 4096;
     *this = DocumentSnapshot {};
     text.reserve(room);
-    // The layer has no reserve: a layer that long leaves its capacity to
-    // the copies assigned to it.
+    // The layer gets no buffer: a plain script's is only a size, and a
+    // coloured one's indices (a byte a character, mostly) are few to copy
+    // into new pages; a later snapshot reuses them.
     colors.reset(room);
 }
 

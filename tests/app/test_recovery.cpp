@@ -15,6 +15,7 @@
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -218,6 +219,111 @@ TEST(RecoveryCopyFormat, Crc32MatchesTheKnownCheckValue)
         recoverycopy::crc32(long_.mid(7), recoverycopy::crc32(long_.left(7))), recoverycopy::crc32(long_));
 }
 
+// Documents whose copies must keep their bytes: the snapshot as the window
+// hands it over, with fixed default fonts so no system font shows.
+struct GoldenCopy {
+    const char* what;
+    std::function<void(ScriptDocument& d, zarntest::TempDir& dir)> make;
+    QString fileName;
+    qsizetype size;
+    quint32 crc;
+};
+
+QString scriptText(int lines)
+{
+    QString s;
+    for (int i = 0; i < lines; ++i)
+        s += QStringLiteral("/action {%1 says, '%0'} {/var {x%2} {%3};/echo {$x is @Len($x)}} {}\r\n")
+                 .arg(QStringLiteral("Joe"))
+                 .arg(i % 7)
+                 .arg(i * 31 % 1000);
+    return s;
+}
+
+std::vector<GoldenCopy> goldenCopies()
+{
+    const auto colourEvery = [](ScriptDocument& d, int step, int colours) {
+        std::vector<zarn::ColorSpan> runs;
+        for (int at = 0, k = 0; at < d.length(); at += step, ++k)
+            runs.push_back({ at, step, zarn::colorValue(k % colours, 255 - k % colours, (k * 7) % 256) });
+        d.applyColorRuns(runs);
+    };
+    return {
+        { "empty", [](ScriptDocument&, zarntest::TempDir&) {}, {}, 166, 0xe3336b52u },
+        { "every font format", [](ScriptDocument& d, zarntest::TempDir& dir) { fillDocument(d, dir); },
+            QStringLiteral("/home/u/\u00e9t\u00e9 {1}.rtf"), 463, 0xa3e55281u },
+        { "plain script, auto", [](ScriptDocument& d, zarntest::TempDir&) { d.setText(scriptText(3000)); },
+            QStringLiteral("/s.txt"), 254854, 0xd4783a2au },
+        { "script in one colour",
+            [](ScriptDocument& d, zarntest::TempDir&) {
+                d.setText(scriptText(200));
+                d.recolor(0, d.length(), zarn::colorValue(1, 2, 3));
+            },
+            {}, 17171, 0x9691cef6u },
+        { "script in a dozen colours",
+            [&](ScriptDocument& d, zarntest::TempDir&) {
+                d.setText(scriptText(6000));
+                colourEvery(d, 5, 12);
+                d.setCaret(d.length() / 2);
+            },
+            QStringLiteral("/s.txt"), 1102181, 0xeda17becu },
+        { "script in 300 colours",
+            [&](ScriptDocument& d, zarntest::TempDir&) {
+                d.setText(scriptText(400));
+                colourEvery(d, 3, 300);
+                d.recolor(10, 20, std::nullopt);
+            },
+            {}, 295890, 0x07ac1d03u },
+    };
+}
+
+// The bytes of each copy, as first written whole in one buffer: a later
+// writer must give the very same file.
+TEST(RecoveryCopyFormat, CopiesKeepTheirBytes)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-03-04T05:06:07.089Z"), Qt::ISODateWithMs);
+    for (const GoldenCopy& g : goldenCopies()) {
+        SCOPED_TRACE(g.what);
+        zarntest::TempDir dir;
+        ScriptDocument d;
+        g.make(d, dir);
+        DocumentSnapshot s = d.recoverySnapshot();
+        s.defaults = {};
+        s.defaults.fontName = QStringLiteral("Mono B");
+        s.defaults.pointSize = 10.5;
+        const QByteArray bytes = copyOf(std::move(s), g.fileName, at);
+        EXPECT_EQ(bytes.size(), g.size);
+        EXPECT_EQ(recoverycopy::crc32(bytes), g.crc);
+    }
+}
+
+// A large copy reaches its sink a megabyte or so at a time, never whole,
+// and the pieces with their header are the copy written whole.
+TEST(RecoveryCopyFormat, IsStreamedInBoundedPieces)
+{
+    ScriptDocument d;
+    d.setText(scriptText(60'000));
+    std::vector<zarn::ColorSpan> runs;
+    for (int at = 0, k = 0; at < d.length(); at += 5, ++k)
+        runs.push_back({ at, 5, zarn::colorValue(k % 12, 0, 0) });
+    d.applyColorRuns(runs);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    DocumentSnapshot s = d.recoverySnapshot();
+    QByteArray streamed;
+    qsizetype largest = 0;
+    const auto header = recoverycopy::stream(s, QStringLiteral("/s.txt"), at, [&](QByteArrayView piece) {
+        largest = std::max(largest, piece.size());
+        streamed += piece;
+        return true;
+    });
+    ASSERT_TRUE(header);
+    streamed.replace(0, recoverycopy::kHeaderSize, QByteArray(header->data(), header->size()));
+    const QByteArray whole = copyOf(d.recoverySnapshot(), QStringLiteral("/s.txt"), at);
+    EXPECT_GT(whole.size(), 8 << 20);
+    EXPECT_EQ(streamed, whole);
+    EXPECT_LE(largest, (3 << 20) / 2);
+}
+
 // A spent snapshot's buffers take the next one, whatever it held before.
 TEST(RecoverySnapshot, ASpareIsFilledLikeAFreshSnapshot)
 {
@@ -307,6 +413,26 @@ TEST_F(RecoveryStoreTest, WritesInAPrivateFolderAndReadsBack)
     store.waitForIdle();
     store.discard();
     EXPECT_TRUE(store.takeSpare().text.isNull()) << "dropped with the copy";
+}
+
+// The store streams each copy to its file, over the one before: the bytes
+// of the copy written whole.
+TEST_F(RecoveryStoreTest, AStreamedCopyIsTheCopyWrittenWhole)
+{
+    RecoveryStore store;
+    for (const GoldenCopy& g : goldenCopies()) {
+        SCOPED_TRACE(g.what);
+        zarntest::TempDir dir;
+        ScriptDocument d;
+        g.make(d, dir);
+        store.schedule(d.recoverySnapshot(), g.fileName);
+        store.waitForIdle();
+        const QByteArray file = zarntest::TempDir::read(store.copyPath());
+        const auto header = recoverycopy::readHeader(file);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(file, copyOf(d.recoverySnapshot(), g.fileName, header->savedAt));
+    }
+    EXPECT_EQ(copiesIn(folder()).size(), 1);
 }
 
 TEST_F(RecoveryStoreTest, ANewerScheduleSupersedesAPendingOne)

@@ -420,3 +420,87 @@ TEST(ColorLayer, RefusesAColorBeyondTheTable)
     EXPECT_EQ(contents(layer), ref);
     EXPECT_LE(layer.tableSize(), kFull);
 }
+
+// A layer of one colour holds no indices; the first fill or edit of another
+// colour gives it a byte each, and the 256th colour in use two. Each step
+// keeps every colour, and a copy keeps the width.
+TEST(ColorLayer, HoldsIndicesOnlyAsWideAsItsColoursNeed)
+{
+    constexpr int kSize = 100'000;
+    ColorLayer layer;
+    layer.reset(kSize);
+    Reference ref(kSize);
+    auto check = [&](int bytes, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(layer.indexBytes(), bytes);
+        EXPECT_EQ(contents(layer), ref);
+        const ColorLayer copy = layer;
+        EXPECT_EQ(copy.indexBytes(), bytes);
+        EXPECT_EQ(contents(copy), ref);
+        EXPECT_LE(copy.memoryBytes(), size_t(bytes) * kSize + 4096);
+    };
+    const Color red = colorValue(255, 0, 0);
+    ASSERT_TRUE(layer.replace(10, 3, 5, std::nullopt));
+    ref.erase(ref.begin() + 10, ref.begin() + 13);
+    ref.insert(ref.begin() + 10, 5, std::nullopt);
+    check(0, "typed in auto");
+    ASSERT_TRUE(layer.fill(0, layer.size(), red));
+    ASSERT_TRUE(layer.fill(5, 50, red));
+    ASSERT_TRUE(layer.replace(0, 0, 7, red));
+    ref.assign(ref.size() + 7, red);
+    check(0, "all recoloured, then typed in that colour");
+    ASSERT_TRUE(layer.replace(300, 1, 2, std::nullopt));
+    ref.erase(ref.begin() + 300);
+    ref.insert(ref.begin() + 300, 2, std::nullopt);
+    check(1, "typed in another colour");
+    for (int i = 0; i < 254; ++i) {
+        ASSERT_TRUE(layer.fill(1000 + i, 1, ColorValue(i + 1)));
+        ref[size_t(1000 + i)] = ColorValue(i + 1);
+    }
+    check(1, "255 colours and auto");
+    const LayerRun batch[] = { { 5, 3, ColorValue(1) }, { 8, 2, ColorValue(0xabcdef) }, { 10, 4, red } };
+    ASSERT_TRUE(layer.fillRuns(batch));
+    for (const LayerRun& r : batch)
+        std::fill_n(ref.begin() + r.start, r.length, r.color);
+    check(2, "a 256th colour amid a batch");
+    layer.reset(kSize, red);
+    ref.assign(kSize, red);
+    check(0, "reset");
+}
+
+// A byte layer whose table fills with colours no longer used compacts and
+// stays a byte; a wide one left with few colours narrows when its table
+// fills.
+TEST(ColorLayer, CompactsToTheNarrowestWidth)
+{
+    constexpr int kSize = 1000;
+    ColorLayer layer;
+    layer.reset(kSize);
+    Reference ref(kSize);
+    ColorValue next = 1;
+    auto paint = [&](int at) {
+        ASSERT_TRUE(layer.fill(at, 1, next));
+        ref[size_t(at)] = next++;
+    };
+    for (int i = 0; i < 600; ++i)
+        paint(i % 10);
+    EXPECT_EQ(layer.indexBytes(), 1);
+    EXPECT_LT(layer.tableSize(), 255);
+    EXPECT_EQ(contents(layer), ref);
+
+    for (int i = 0; i < 300; ++i)
+        paint(i);
+    ASSERT_EQ(layer.indexBytes(), 2);
+    ASSERT_TRUE(layer.fill(20, 280, std::nullopt));
+    std::fill(ref.begin() + 20, ref.begin() + 300, std::nullopt);
+    // Filling the table again with colours on 20 characters.
+    while (layer.indexBytes() == 2 && next < 2 * ColorLayer::kMaxColors)
+        paint(int(next % 20));
+    EXPECT_EQ(layer.indexBytes(), 1);
+    EXPECT_LE(layer.tableSize(), 21);
+    EXPECT_GT(next, ColorValue(ColorLayer::kMaxColors));
+    EXPECT_EQ(contents(layer), ref);
+    for (int i = 0; i < 40; ++i)
+        paint(100 + i);
+    EXPECT_EQ(contents(layer), ref);
+}

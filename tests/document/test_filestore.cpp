@@ -318,6 +318,38 @@ TEST_F(FileStore, PiecewiseWriterCommitsOrLeavesTheOldFile)
     }
 }
 
+// A header written last goes over its place; the bytes after it stay, later
+// writes go on at the end, and nothing past what was written is taken.
+TEST_F(FileStore, PiecewiseWriterRewritesWhatItWrote)
+{
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        TempDir d;
+        const QString path = d.write("doc.txt", "old content, longer than the new");
+        ImmutableGuard guard(inPlace ? d.path() : QString());
+        if (inPlace && !guard.ok())
+            GTEST_SKIP() << "cannot set the immutable flag here (needs root on a file system that has it)";
+        QString error;
+        {
+            filestore::AtomicWriter w(path);
+            ASSERT_TRUE(w.open(&error)) << error.toStdString();
+            ASSERT_TRUE(w.write("....abandoned", &error));
+            ASSERT_TRUE(w.rewrite(0, "head", &error));
+        }
+        EXPECT_EQ(read(path), "old content, longer than the new");
+        filestore::AtomicWriter w(path);
+        ASSERT_TRUE(w.open(&error)) << error.toStdString();
+        ASSERT_TRUE(w.write("....body", &error)) << error.toStdString();
+        EXPECT_FALSE(w.rewrite(6, "past", &error));
+        EXPECT_FALSE(w.rewrite(-1, "x", &error));
+        ASSERT_TRUE(w.rewrite(0, "head", &error)) << error.toStdString();
+        ASSERT_TRUE(w.write(" tail", &error)) << error.toStdString();
+        ASSERT_TRUE(w.commit(&error)) << error.toStdString();
+        EXPECT_EQ(read(path), "headbody tail");
+        EXPECT_EQ(entries(d.path()), QStringList { "doc.txt" });
+    }
+}
+
 TEST_F(FileStore, DirectoryAsTargetFails)
 {
     QDir(dir.path()).mkpath("doc.txt/inner");
