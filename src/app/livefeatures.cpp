@@ -114,8 +114,8 @@ void LiveFeatures::checkNow()
     m_check.stop();
     if (!m_showProblems)
         return;
-    const QString text = m_parts.doc.text();
-    m_problems.check(text, [this](int offset) { return m_parts.doc.toPosition(offset); });
+    const auto [front, back] = m_parts.doc.rawPieces();
+    m_problems.check(front, back);
     showProblems();
 }
 
@@ -151,11 +151,9 @@ void LiveFeatures::showProblems()
 
 QString LiveFeatures::messageOf(int index) const
 {
-    const bracers::Problem& p = m_problems.list()[size_t(index)];
-    const QString text = m_parts.doc.text();
-    bracers::PlaceFinder places(text);
-    const bracers::BracerPlace at = places.at(m_parts.doc.toOffset(p.position));
-    return bracers::problemText(at.line, at.column, p.bracer);
+    const auto [front, back] = m_parts.doc.rawPieces();
+    const bracers::BracerPlace at = m_problems.places(front, back)[size_t(index)];
+    return bracers::problemText(at.line, at.column, at.bracer);
 }
 
 void LiveFeatures::goTo(int index)
@@ -201,13 +199,10 @@ void LiveFeatures::openWindow()
 
 void LiveFeatures::fillWindow()
 {
-    const QString text = m_parts.doc.text();
-    bracers::PlaceFinder places(text);
+    const auto [front, back] = m_parts.doc.rawPieces();
     QStringList lines;
-    for (const bracers::Problem& p : m_problems.list()) {
-        const bracers::BracerPlace at = places.at(m_parts.doc.toOffset(p.position));
-        lines << bracers::problemText(at.line, at.column, p.bracer);
-    }
+    for (const bracers::BracerPlace& at : m_problems.places(front, back))
+        lines << bracers::problemText(at.line, at.column, at.bracer);
     const int row = m_window->currentRow();
     m_window->clear();
     m_window->addItems(lines);
