@@ -1,5 +1,7 @@
 // Colour as you type and the problems check over a 10 MB script, each
 // beside its baseline in the same run.
+#include "bracers/bracerplaces.h"
+#include "bracers/modbracermatcher.h"
 #include "bracers/problems.h"
 #include "colorizer/livecolors.h"
 #include "colorizer/liverescan.h"
@@ -151,23 +153,56 @@ void BM_PlainOpenColouring(benchmark::State& state)
 }
 BENCHMARK(BM_PlainOpenColouring)->Arg(2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The problems check after a pause: arg 0 all of it (the text copy, notes
-// blanked, the check, positions), arg 1 the text copy alone (baseline).
+// The problems check after a pause, each after a key in the middle (so the
+// text copy is stale and the gap stands there, as when the user typed):
+// arg 0 the former check (the CR LF text, a copy with the notes blanked, the
+// matcher, offsets to positions), arg 1 the check of the raw pieces as the
+// window runs it, arg 2 the bound: counting the breaks of the same pieces.
 void BM_ProblemsCheck(benchmark::State& state)
 {
     ScriptDocument doc;
-    doc.setText(zarnbench::script(kScriptSize) + QStringLiteral("{"));
+    const QString script = zarnbench::script(kScriptSize);
+    doc.setText(QStringLiteral("{") + script);
+    const int mid = int(script.size() / 2);
     bracers::Problems problems;
+    qsizetype breaks = 0;
     for (auto _ : state) {
-        const QString text = doc.text();
-        if (state.range(0) == 0)
-            problems.check(text, [&doc](int offset) { return doc.toPosition(offset); });
-        benchmark::DoNotOptimize(text.data());
+        state.PauseTiming();
+        doc.replace(mid, 0, QStringLiteral("x"));
+        doc.replace(mid, 1, QString());
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            const QString text = bracers::withoutNoteBracers(doc.text());
+            std::vector<int> offsets;
+            bracers::CheckResult counts;
+            bracers::checkBracersEach(
+                text,
+                [&offsets](int offset) {
+                    offsets.push_back(offset);
+                    return true;
+                },
+                &counts);
+            std::vector<int> positions;
+            for (int offset : offsets)
+                positions.push_back(doc.toPosition(offset));
+            benchmark::DoNotOptimize(positions.data());
+            state.counters["problems"] = double(positions.size());
+        } else if (state.range(0) == 1) {
+            const auto [front, back] = doc.rawPieces();
+            problems.check(front, back);
+        } else {
+            const auto [front, back] = doc.rawPieces();
+            breaks = front.count(QChar(0x2029)) + back.count(QChar(0x2029));
+        }
     }
-    state.SetLabel(state.range(0) == 0 ? "check of 10 MB" : "text copy (baseline)");
-    state.counters["problems"] = double(problems.list().size());
+    benchmark::DoNotOptimize(breaks);
+    state.SetLabel(state.range(0) == 0 ? "former check of 10 MB (copy, blank, match)"
+            : state.range(0) == 1      ? "check of the raw pieces of 10 MB"
+                                       : "count the breaks of 10 MB (bound)");
+    if (state.range(0) == 1)
+        state.counters["problems"] = double(problems.list().size());
 }
-BENCHMARK(BM_ProblemsCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProblemsCheck)->Arg(2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -34,6 +34,16 @@ protected:
     }
 };
 
+// As wide as its widest text in its own font, so that no count is clipped
+// and a new one never changes the bar's layout.
+void fixPanelWidth(QLabel& panel)
+{
+    const QString text = panel.text();
+    panel.setText(QStringLiteral("99999 problems"));
+    panel.setFixedWidth(panel.sizeHint().width());
+    panel.setText(text);
+}
+
 } // namespace
 
 LiveFeatures::LiveFeatures(Parts parts, QObject* parent)
@@ -46,6 +56,7 @@ LiveFeatures::LiveFeatures(Parts parts, QObject* parent)
     connect(&m_check, &QTimer::timeout, this, &LiveFeatures::checkNow);
     connect(&m_parts.doc, &ScriptDocument::changed, this, &LiveFeatures::onChanged);
     QLabel* panel = m_parts.status.panel(kPanel);
+    fixPanelWidth(*panel);
     m_parts.status.setPanelToolTip(kPanel, QStringLiteral("Problems: click or press F8 for the next one"));
     panel->setAccessibleName(QStringLiteral("No problems"));
     connect(&m_parts.status, &StatusBar::PanelClick, this, [this](int index) {
@@ -114,8 +125,8 @@ void LiveFeatures::checkNow()
     m_check.stop();
     if (!m_showProblems)
         return;
-    const QString text = m_parts.doc.text();
-    m_problems.check(text, [this](int offset) { return m_parts.doc.toPosition(offset); });
+    const auto [front, back] = m_parts.doc.rawPieces();
+    m_problems.check(front, back);
     showProblems();
 }
 
@@ -151,11 +162,9 @@ void LiveFeatures::showProblems()
 
 QString LiveFeatures::messageOf(int index) const
 {
-    const bracers::Problem& p = m_problems.list()[size_t(index)];
-    const QString text = m_parts.doc.text();
-    bracers::PlaceFinder places(text);
-    const bracers::BracerPlace at = places.at(m_parts.doc.toOffset(p.position));
-    return bracers::problemText(at.line, at.column, p.bracer);
+    const auto [front, back] = m_parts.doc.rawPieces();
+    const bracers::BracerPlace at = m_problems.places(front, back)[size_t(index)];
+    return bracers::problemText(at.line, at.column, at.bracer);
 }
 
 void LiveFeatures::goTo(int index)
@@ -201,13 +210,10 @@ void LiveFeatures::openWindow()
 
 void LiveFeatures::fillWindow()
 {
-    const QString text = m_parts.doc.text();
-    bracers::PlaceFinder places(text);
+    const auto [front, back] = m_parts.doc.rawPieces();
     QStringList lines;
-    for (const bracers::Problem& p : m_problems.list()) {
-        const bracers::BracerPlace at = places.at(m_parts.doc.toOffset(p.position));
-        lines << bracers::problemText(at.line, at.column, p.bracer);
-    }
+    for (const bracers::BracerPlace& at : m_problems.places(front, back))
+        lines << bracers::problemText(at.line, at.column, at.bracer);
     const int row = m_window->currentRow();
     m_window->clear();
     m_window->addItems(lines);

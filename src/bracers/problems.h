@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bracers/bracerplaces.h"
+
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -17,17 +19,10 @@ struct Problem {
 
 class Problems {
 public:
-    // Replaces the list with the check of `text` (CR LF breaks, offsets as
-    // the editor counts them); `toPosition` turns an offset into the
-    // position the list keeps.
-    template <typename ToPosition> void check(QStringView text, ToPosition toPosition)
-    {
-        m_list.clear();
-        for (int offset : unmatchedOffsets(text))
-            m_list.push_back({ toPosition(offset), text[offset] });
-    }
-    // The offsets the check reports, in order.
-    static std::vector<int> unmatchedOffsets(QStringView text);
+    // Replaces the list with the check of the text `front` then `back` (the
+    // tracked copy's two pieces: a break is U+2029 or LF); a position counts
+    // from the start of `front`. One pass, no copy of the text.
+    void check(QStringView front, QStringView back = {});
 
     const std::vector<Problem>& list() const { return m_list; }
     bool isEmpty() const { return m_list.empty(); }
@@ -40,6 +35,10 @@ public:
     // The problem after `caret` (forward) or before it, wrapping; -1 when
     // there is none.
     int next(int caret, bool forward) const;
+
+    // Where each problem stands in the same pieces, as the command line
+    // counts lines and columns; one pass for all of them.
+    std::vector<BracerPlace> places(QStringView front, QStringView back = {}) const;
 
     // "1 problem", "2 problems"; empty when there is none.
     QString countText() const;

@@ -115,4 +115,19 @@ TEST_F(LiveTest, ProblemsAreCountedUnderlinedAndVisited)
     EXPECT_TRUE(w->editor().wavyMarks().empty());
 }
 
+// The count panel is as wide as its widest count, whatever it shows.
+TEST_F(LiveTest, CountPanelFitsEveryCountAndKeepsItsWidth)
+{
+    auto w = start();
+    QLabel* panel = w->statusBarPanels().panel(LiveFeatures::kPanel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const int width = panel->width();
+    EXPECT_EQ(panel->minimumWidth(), panel->maximumWidth());
+    for (const char* text : { "", "1 problem", "99999 problems" }) {
+        w->statusBarPanels().setPanelText(LiveFeatures::kPanel, QString::fromLatin1(text));
+        EXPECT_LE(panel->sizeHint().width(), width) << text << " is clipped";
+        EXPECT_EQ(panel->width(), width);
+    }
+}
+
 } // namespace

@@ -1,29 +1,48 @@
 // The problems shown while typing are the command line's report, and each
 // keeps to its bracer until the next check.
 #include "bracers/bracerplaces.h"
+#include "bracers/modbracermatcher.h"
 #include "bracers/problems.h"
 #include "cli/runzarn.h"
 #include "tempdir.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace zarn::bracers;
 
 namespace {
 
+QString reportOf(const std::vector<BracerPlace>& places)
+{
+    QString out;
+    for (const BracerPlace& at : places)
+        out += QStringLiteral("s.txt:") + problemText(at.line, at.column, at.bracer) + u'\n';
+    return out;
+}
+
 // The list worded as `zarn check-bracers --skip-notes` prints it.
 QString reportOf(const QString& text)
 {
     Problems problems;
-    problems.check(text, [](int offset) { return offset; });
-    PlaceFinder places(text);
-    QString out;
-    for (const Problem& p : problems.list()) {
-        const BracerPlace at = places.at(p.position);
-        out += QStringLiteral("s.txt:") + problemText(at.line, at.column, p.bracer) + u'\n';
+    problems.check(text);
+    return reportOf(problems.places(text));
+}
+
+// The same text as the editor keeps it (one U+2029 a break) split at every
+// place into the two pieces either side of its gap: the same report.
+void expectSameInEveryPieces(const QString& text, const QString& expected)
+{
+    QString raw = text;
+    raw.replace(QStringLiteral("\r\n"), QStringLiteral("\u2029"));
+    const QStringView view(raw);
+    for (qsizetype gap = 0; gap <= raw.size(); ++gap) {
+        Problems problems;
+        problems.check(view.first(gap), view.sliced(gap));
+        EXPECT_EQ(reportOf(problems.places(view.first(gap), view.sliced(gap))), expected)
+            << text.toStdString() << " split at " << gap;
     }
-    return out;
 }
 
 TEST(Problems, SameReportsAsTheCommandLine)
@@ -37,6 +56,8 @@ TEST(Problems, SameReportsAsTheCommandLine)
         QStringLiteral("/echo \\{ escaped\r\n{"),
         QStringLiteral("((\r\n\r\n  }\t{ \xe9\xe9 (\r\n"),
         QStringLiteral("/~{\r\n/~}\r\n{/~}"),
+        QStringLiteral("\\\\{ /}\r\n /{\r\n\t/~(\r\n\\(\\\r\n)/~ x\r\n{{{}"),
+        QStringLiteral("}))\r\n  \r\n/ ~{ \U0001F600 (\r\n(}"),
     };
     zarntest::TempDir dir;
     for (const QString& script : scripts) {
@@ -53,13 +74,44 @@ TEST(Problems, SameReportsAsTheCommandLine)
             if (line.startsWith(QStringLiteral("s.txt:")))
                 expected += line + u'\n';
         EXPECT_EQ(reportOf(script), expected) << script.toStdString();
+        expectSameInEveryPieces(script, expected);
+    }
+}
+
+// Random scripts of the characters the rules turn on, split at a random gap:
+// the same bracers as the command line's own path (a copy with the notes
+// blanked, then the matcher).
+TEST(Problems, SameAsTheBlankedCopyOnRandomScripts)
+{
+    const QStringList atoms = { QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("("),
+        QStringLiteral(")"), QStringLiteral("\\"), QStringLiteral("/"), QStringLiteral("~"),
+        QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("x"), QStringLiteral("\u2029"),
+        QStringLiteral("\u2029/~") };
+    std::mt19937 random(27);
+    for (int round = 0; round < 3000; ++round) {
+        QString raw;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            raw += atoms[qsizetype(random() % atoms.size())];
+        QString crlf = raw;
+        crlf.replace(QChar(0x2029), QStringLiteral("\r\n"));
+        std::vector<Problem> expected;
+        const QString blanked = withoutNoteBracers(crlf);
+        const CheckResult r = checkBracers(blanked);
+        for (int offset : r.unmatched)
+            expected.push_back({ int(offset - crlf.first(offset).count(u'\r')), crlf[offset] });
+        const qsizetype gap = qsizetype(random() % (raw.size() + 1));
+        Problems problems;
+        problems.check(QStringView(raw).first(gap), QStringView(raw).sliced(gap));
+        ASSERT_EQ(problems.list(), expected) << crlf.toStdString() << " split at " << gap;
     }
 }
 
 TEST(Problems, PositionsFollowEditsUntilTheNextCheck)
 {
     Problems p;
-    p.check(u"{ x ( y", [](int offset) { return offset + 100; });
+    p.check(u"{ x ( y");
+    p.followEdit(0, 0, 100);
     ASSERT_EQ(p.list(), (std::vector<Problem> { { 100, u'{' }, { 104, u'(' } }));
     p.followEdit(101, 0, 5); // typed between them
     EXPECT_EQ(p.list(), (std::vector<Problem> { { 100, u'{' }, { 109, u'(' } }));
@@ -74,7 +126,7 @@ TEST(Problems, PositionsFollowEditsUntilTheNextCheck)
 TEST(Problems, NextAndPreviousWrap)
 {
     Problems p;
-    p.check(u"{..{..{", [](int offset) { return offset; });
+    p.check(u"{..{..{");
     struct Case {
         int caret;
         bool forward;
@@ -84,9 +136,9 @@ TEST(Problems, NextAndPreviousWrap)
              Case { 0, false, 2 }, Case { 3, false, 0 }, Case { 4, false, 1 }, Case { 7, false, 2 } })
         EXPECT_EQ(p.next(c.caret, c.forward), c.index) << c.caret << " " << c.forward;
     EXPECT_EQ(p.countText(), QStringLiteral("3 problems"));
-    p.check(u"{", [](int offset) { return offset; });
+    p.check(u"{");
     EXPECT_EQ(p.countText(), QStringLiteral("1 problem"));
-    p.check(u"{}", [](int offset) { return offset; });
+    p.check(u"{}");
     EXPECT_EQ(p.countText(), QString());
     EXPECT_EQ(p.next(0, true), -1);
 }
