@@ -481,8 +481,8 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     const QTextCharFormat* plainFormat, std::optional<ColorValue> fill)
 {
     CaptureScope replacing(*this, Capture::Replacement);
-    emit contentAboutToBeReplaced();
     toRawBreaks(newlineText);
+    emit contentAboutToBeReplaced(int(std::count(newlineText.cbegin(), newlineText.cend(), kParagraph)) + 1);
     const int size = int(newlineText.size());
     ColorLayer colors;
     FormatRuns fonts;

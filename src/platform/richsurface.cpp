@@ -120,11 +120,13 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     setAutoFillBackground(true); // the wrap margin takes the background colour
 
     // A replaced content keeps the typing format and starts at the top.
-    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this] {
+    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this](int blocks) {
         m_typingBeforeReplace = currentCharFormat();
         m_colorBeforeReplace = m_doc.typingColor();
+        prepareWidthFor(blocks);
     });
     connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
+        settleWidth();
         m_styled.clear();
         m_preeditFormats.clear();
         setTextCursor(QTextCursor(document()));
@@ -143,11 +145,6 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
 
     m_gutterDigits = digitsOf(document()->blockCount());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &RichSurface::countChanged);
-    // A loaded plain text may bring another default font.
-    connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
-        if (m_lineNumbers)
-            updateViewportMargin();
-    });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (!m_lineNumbers)
             return;
@@ -455,8 +452,54 @@ int RichSurface::gutterWidth() const
     return kGutterPadLeft + m_gutterDigits * fm.horizontalAdvance(QLatin1Char('9')) + kGutterPadRight;
 }
 
+// Qt lays out every line again, and keeps a layout made for each, whenever
+// the viewport's width changes; after a load that is hundreds of thousands
+// of lines. So the view takes the width the new text needs (the scroll bar
+// shown, the gutter as wide as its line count) while the document is empty,
+// before the text goes in.
+void RichSurface::prepareWidthFor(int blocks)
+{
+    m_replacing = true;
+    m_barPolicy = verticalScrollBarPolicy();
+    m_pendingDigits = digitsOf(blocks);
+    // The old text is cleared first, which a single block does not announce:
+    // its one layout is cheap to redo.
+    if (document()->blockCount() == 1)
+        applyPreparedWidth();
+}
+
+void RichSurface::applyPreparedWidth()
+{
+    if (m_pendingDigits == 0)
+        return;
+    m_gutterDigits = std::exchange(m_pendingDigits, 0);
+    // The scroll bar stays while the text goes in; once it is in, it goes
+    // only if the text fits, where there are few lines to lay out again.
+    if (m_barPolicy == Qt::ScrollBarAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    updateViewportMargin();
+}
+
+void RichSurface::settleWidth()
+{
+    applyPreparedWidth();
+    m_replacing = false;
+    if (verticalScrollBarPolicy() != m_barPolicy)
+        setVerticalScrollBarPolicy(m_barPolicy);
+    // A loaded plain text may bring another default font, and Qt may break
+    // the text other than counted.
+    m_gutterDigits = digitsOf(document()->blockCount());
+    updateViewportMargin();
+}
+
 void RichSurface::countChanged(int blocks)
 {
+    if (m_replacing) {
+        // The old text is gone: the cheapest moment for a new width.
+        if (document()->isEmpty())
+            applyPreparedWidth();
+        return;
+    }
     const int digits = digitsOf(blocks);
     if (digits == m_gutterDigits)
         return;
