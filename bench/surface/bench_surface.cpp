@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 #include "app/menucommands.h"
+#include "bracers/partnerscan.h"
 #include "common/barecolours.h"
 #include "common/examplescript.h"
 #include "common/interleave.h"
@@ -736,14 +737,36 @@ int laidOutBlocks(const QTextDocument& doc)
     return n;
 }
 
+// A place near the middle of the text: just before an opening bracer (whose
+// partner the window tints at every key), or beside no bracer.
+int middlePlace(const QTextDocument& doc, bool beforeBracer)
+{
+    const auto bracer = [&doc](int at) { return zarn::bracers::isBracer(doc.characterAt(at).unicode()); };
+    int at = doc.characterCount() / 2;
+    while (beforeBracer ? doc.characterAt(at) != QLatin1Char('{') : bracer(at - 1) || bracer(at))
+        ++at;
+    return at;
+}
+
+void placeCaret(QPlainTextEdit& w, int at)
+{
+    QTextCursor c = w.textCursor();
+    c.setPosition(at);
+    w.setTextCursor(c);
+    w.ensureCursorVisible();
+    QCoreApplication::processEvents();
+}
+
 // Typing in the middle of the script in the shown main window as shipped,
 // beside a bare QPlainTextEdit with the same text and the same colours as
 // character formats, shown at the same size: 1,000 key pairs each (a key and
 // its Backspace, events processed, each pair timed on its own), in blocks of
 // 50 that alternate. Median and 99th percentile per pair, in microseconds.
-// Arg 0: megabytes; arg 1: 0 as opened, 1 after Colorize All.
-// Goals: <= 1.3x the bare widget at the median, <= 1.5x at the 99th
-// percentile.
+// Arg 0: megabytes; arg 1: 0 as opened, 1 after Colorize All; arg 2: 0 with
+// the caret beside no bracer, 1 just before a "{" (the window tints it and
+// its partner at every key, the bare widget shows nothing). Both widgets
+// type at the same place. Goals: <= 1.3x the bare widget at the median,
+// <= 1.5x at the 99th percentile.
 void BM_TypingInShippedWindow(benchmark::State& state)
 {
     const qsizetype size = state.range(0) * kMB;
@@ -757,6 +780,9 @@ void BM_TypingInShippedWindow(benchmark::State& state)
         showAtMiddle(w.editor(), &w.main, kWindowSize);
         showAtMiddle(*bare, bare.get(), w.editor().size());
         likeEditor(*bare, w.editor());
+        const int at = middlePlace(*w.editor().document(), state.range(2) != 0);
+        placeCaret(w.editor(), at);
+        placeCaret(*bare, at);
         s = zarnbench::typePairsAlternating(w.editor(), &w.main, *bare, bare.get(), 20, 50);
         state.SetIterationTime(zarnbench::median(s.ours) / 1e6);
     }
@@ -773,10 +799,7 @@ void BM_TypingInShippedWindow(benchmark::State& state)
     state.counters["goal_p99_ratio"] = 1.5;
 }
 BENCHMARK(BM_TypingInShippedWindow)
-    ->Args({ 1, 0 })
-    ->Args({ 1, 1 })
-    ->Args({ 10, 0 })
-    ->Args({ 10, 1 })
+    ->ArgsProduct({ { 1, 10 }, { 0, 1 }, { 0, 1 } })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
