@@ -869,6 +869,7 @@ QString scriptWith(const QString& word, qsizetype size, int matches)
 // over the match, in one edit block, repainted.
 void BM_ReplaceAllInWindow1MB(benchmark::State& state)
 {
+    int replaced = 0;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zorp.txt"));
     const QString text = scriptWith(QStringLiteral("Zorp"), kMB, 10000);
@@ -886,7 +887,8 @@ void BM_ReplaceAllInWindow1MB(benchmark::State& state)
         auto* replace = w.main.findChild<zarn::dlgReplace*>(QStringLiteral("dlgReplace"));
         replace->txtFindString()->setText(QStringLiteral("zorp"));
         replace->txtReplaceString()->setText(QStringLiteral("Grak"));
-        return interleave(
+        replace->chkCase()->setChecked(true); // "Case Insensitive", as the bare find
+        const Medians m = interleave(
             5,
             [&] {
                 replace->btnReplaceAll_Click();
@@ -910,8 +912,11 @@ void BM_ReplaceAllInWindow1MB(benchmark::State& state)
                     bare->setPlainText(text);
                 QCoreApplication::processEvents();
             });
+        replaced = int(w.main.document().text().count(QStringLiteral("Grak")));
+
+        return m;
     });
-    state.counters["matches"] = 10000;
+    state.counters["replaced"] = replaced;
     state.counters["goal_ms"] = 100;
 }
 BENCHMARK(BM_ReplaceAllInWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -922,6 +927,7 @@ BENCHMARK(BM_ReplaceAllInWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchm
 // QPlainTextEdit, painted: per search, 400 matches.
 void BM_FindNextInWindow10MB(benchmark::State& state)
 {
+    bool found = false;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zorp.txt"));
     const QString text = scriptWith(QStringLiteral("Zorp"), 10 * kMB, 400);
@@ -938,8 +944,10 @@ void BM_FindNextInWindow10MB(benchmark::State& state)
         w.main.menus().action(QStringLiteral("mnuFind"))->trigger();
         auto* find = w.main.findChild<zarn::dlgFind*>(QStringLiteral("dlgFind"));
         find->txtFind()->setText(QStringLiteral("zorp"));
+        find->chkMatchCase()->setChecked(false);
+        find->chkWholeWord()->setChecked(false);
         constexpr int kSearches = 40;
-        return interleave(
+        const Medians m = interleave(
             10,
             [&] {
                 for (int i = 0; i < kSearches; ++i) {
@@ -957,7 +965,10 @@ void BM_FindNextInWindow10MB(benchmark::State& state)
                 }
             },
             [](bool) {}, kSearches);
+        found = w.editor().selText() == QStringLiteral("Zorp");
+        return m;
     });
+    state.counters["found"] = found;
     state.counters["goal_ms"] = 20;
 }
 BENCHMARK(BM_FindNextInWindow10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
