@@ -155,8 +155,8 @@ void TrackedText::setFonts(int position, const FormatRuns& fonts)
         return;
     }
     for (int i = 0; i < fonts.runCount() && fonts.runStart(i) < length; ++i)
-        m_formats.setFormat(
-            from + fonts.runStart(i), std::min(fonts.runEnd(i), length) - fonts.runStart(i), fonts.runFormat(i));
+        m_formats.setFormat(from + fonts.runStart(i), std::min(fonts.runEnd(i), length) - fonts.runStart(i),
+            fonts.runFormat(i));
 }
 
 EditList TrackedText::takeEdits(RawSpan* span)

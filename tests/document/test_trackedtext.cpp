@@ -173,7 +173,8 @@ TEST(ReplaceAll, ManyFontRunsKeepTheirPlaces)
     d.setRichDocument(rich);
     std::vector<Replacement> all;
     const QString text = d.text();
-    for (qsizetype at = text.indexOf(QLatin1String("hi")); at >= 0; at = text.indexOf(QLatin1String("hi"), at + 1))
+    for (qsizetype at = text.indexOf(QLatin1String("hi")); at >= 0;
+         at = text.indexOf(QLatin1String("hi"), at + 1))
         all.push_back({ int(at), 2, QStringLiteral("hello") });
     ASSERT_EQ(all.size(), 200u);
     d.replaceAll(all);
