@@ -14,21 +14,26 @@
 namespace zarnbench {
 
 // The runs Colorize All lays over the whole CR LF text, the reset run first,
-// so every character gets a colour; one grey per slot.
-inline std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
+// so every character gets a colour: `slotColour(slot)` for each slot.
+template <typename SlotColour>
+std::vector<zarn::ColorSpan> tokenRuns(const QString& text, SlotColour&& slotColour)
 {
     using namespace zarn::colorizer;
     const int length = int(text.size());
     const auto runs = scan(text, 1, length, u"/");
     std::vector<zarn::ColorSpan> spans;
     spans.reserve(runs.size() + 1);
-    auto add = [&](const ColorRun& r) {
-        spans.push_back({ r.start, r.length, zarn::ColorValue(int(r.slot) * 0x202020) });
-    };
+    auto add = [&](const ColorRun& r) { spans.push_back({ r.start, r.length, slotColour(int(r.slot)) }); };
     add(resetRun(length, 1, length));
     for (const auto& r : runs)
         add(r);
     return spans;
+}
+
+// The same with one grey per slot.
+inline std::vector<zarn::ColorSpan> tokenRuns(const QString& text)
+{
+    return tokenRuns(text, [](int slot) { return zarn::ColorValue(slot * 0x202020); });
 }
 
 // A bare widget's position of an offset of the CR LF text, which holds one

@@ -50,6 +50,31 @@ inline double keyPairUs(QPlainTextEdit& w)
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
+// Key pairs typed into two shown widgets in alternation, each pair timed on
+// its own: `rounds` blocks of `pairs` pairs in each, the first of each round
+// alternating. Microseconds per pair.
+struct PairSamples {
+    std::vector<double> ours;
+    std::vector<double> baseline;
+};
+inline PairSamples typePairsAlternating(QPlainTextEdit& ours, QWidget* oursWindow, QPlainTextEdit& base,
+    QWidget* baseWindow, int rounds, int pairs)
+{
+    PairSamples s;
+    s.ours.reserve(size_t(rounds * pairs));
+    s.baseline.reserve(size_t(rounds * pairs));
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isOurs = (k == 0) == (round % 2 == 0);
+            QPlainTextEdit& w = isOurs ? ours : base;
+            focusOn(w, isOurs ? oursWindow : baseWindow);
+            for (int i = 0; i < pairs; ++i)
+                (isOurs ? s.ours : s.baseline).push_back(keyPairUs(w));
+        }
+    }
+    return s;
+}
+
 inline double p99(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

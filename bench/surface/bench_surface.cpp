@@ -1,5 +1,8 @@
 #include "app/frmmain.h"
+#include "app/menucommands.h"
+#include "bracers/partnerscan.h"
 #include "common/barecolours.h"
+#include "common/examplescript.h"
 #include "common/interleave.h"
 #include "common/programdir.h"
 #include "common/qtbenchmain.h"
@@ -8,17 +11,24 @@
 #include "common/typing.h"
 #include "document/charformat.h"
 #include "document/scriptdocument.h"
+#include "finder/frmcmdsyntaxchecker.h"
 #include "platform/richsurface.h"
 #include "scriptedprompter.h"
+#include "search/dlgfind.h"
+#include "search/dlgreplace.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -29,6 +39,7 @@ constexpr qsizetype kMB = 1024 * 1024;
 constexpr int kRounds = 15;
 
 using zarnbench::activate;
+using zarnbench::exampleScriptFile;
 using zarnbench::focusOn;
 using zarnbench::interleave;
 using zarnbench::Medians;
@@ -670,6 +681,339 @@ void BM_LoadColouredRtf1MB(benchmark::State& state)
     state.counters["goal_ms"] = 200;
 }
 BENCHMARK(BM_LoadColouredRtf1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the program as a user runs it --------------------------------------------
+
+// The main window as the program starts it with a file named on the command
+// line: status bar, partner highlight, undo recording, and copies of unsaved
+// work on (in a folder of the run). Shown at the window size, file loaded,
+// everything painted.
+struct ShippedWindow {
+    ProgramDir dir;
+    QTemporaryDir copies;
+    zarn::ScriptedPrompter prompter;
+    zarn::frmMain main;
+    explicit ShippedWindow(const QString& path)
+        : main(options(path))
+    {
+        showSized(&main, kWindowSize);
+        // The file named on the command line loads once the window is up.
+        QCoreApplication::processEvents();
+    }
+    zarn::StartupOptions options(const QString& path) const
+    {
+        zarn::StartupOptions o { dir.path(), { path } };
+        o.recovery = true;
+        o.recoveryFolder = copies.path();
+        return o;
+    }
+    zarn::RichSurface& editor() { return main.editor(); }
+};
+
+// A bare widget holding `text` in the window's font and background: with
+// the window's token colours as character formats when `coloured`, else in
+// its regular colour as one character format.
+std::unique_ptr<QPlainTextEdit> bareLike(const zarn::frmMain& main, const QString& text, bool coloured)
+{
+    auto w = std::make_unique<QPlainTextEdit>();
+    w->setPalette(main.editor().palette());
+    w->document()->setDefaultFont(main.editor().document()->defaultFont());
+    w->setPlainText(text);
+    if (coloured) {
+        mergeLoop(w->document(), tokenRuns(text, [&](int slot) { return main.colorSlot(slot); }), text);
+    } else {
+        QTextCursor c(w->document());
+        c.select(QTextCursor::Document);
+        QTextCharFormat f;
+        f.setForeground(zarn::toQColor(main.colorSlot(0)));
+        c.mergeCharFormat(f);
+    }
+    return w;
+}
+
+// Blocks of the view's document whose layout holds lines: those laid out
+// since the text went in. (Asking makes a layout for each block that has
+// none; it is asked once, after the timing.)
+int laidOutBlocks(const QTextDocument& doc)
+{
+    int n = 0;
+    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        n += b.layout()->lineCount() > 0;
+    return n;
+}
+
+// A place near the middle of the text: just before an opening bracer (whose
+// partner the window tints at every key), or beside no bracer.
+int middlePlace(const QTextDocument& doc, bool beforeBracer)
+{
+    const auto bracer = [&doc](int at) { return zarn::bracers::isBracer(doc.characterAt(at).unicode()); };
+    int at = doc.characterCount() / 2;
+    while (beforeBracer ? doc.characterAt(at) != QLatin1Char('{') : bracer(at - 1) || bracer(at))
+        ++at;
+    return at;
+}
+
+void placeCaret(QPlainTextEdit& w, int at)
+{
+    QTextCursor c = w.textCursor();
+    c.setPosition(at);
+    w.setTextCursor(c);
+    w.ensureCursorVisible();
+    QCoreApplication::processEvents();
+}
+
+// Typing in the middle of the script in the shown main window as shipped,
+// beside a bare QPlainTextEdit with the same text and the same colours as
+// character formats, shown at the same size: 1,000 key pairs each (a key and
+// its Backspace, events processed, each pair timed on its own), in blocks of
+// 50 that alternate. Median and 99th percentile per pair, in microseconds.
+// Arg 0: megabytes; arg 1: 0 as opened, 1 after Colorize All; arg 2: 0 with
+// the caret beside no bracer, 1 just before a "{" (the window tints it and
+// its partner at every key, the bare widget shows nothing). Both widgets
+// type at the same place. Goals: <= 1.3x the bare widget at the median,
+// <= 1.5x at the 99th percentile.
+void BM_TypingInShippedWindow(benchmark::State& state)
+{
+    const qsizetype size = state.range(0) * kMB;
+    const bool coloured = state.range(1) != 0;
+    zarnbench::PairSamples s;
+    for (auto _ : state) {
+        ShippedWindow w(scriptFile(size));
+        if (coloured)
+            w.main.ColorizeIt(1, w.main.document().length());
+        auto bare = bareLike(w.main, script(size), coloured);
+        showAtMiddle(w.editor(), &w.main, kWindowSize);
+        showAtMiddle(*bare, bare.get(), w.editor().size());
+        likeEditor(*bare, w.editor());
+        const int at = middlePlace(*w.editor().document(), state.range(2) != 0);
+        placeCaret(w.editor(), at);
+        placeCaret(*bare, at);
+        s = zarnbench::typePairsAlternating(w.editor(), &w.main, *bare, bare.get(), 20, 50);
+        state.SetIterationTime(zarnbench::median(s.ours) / 1e6);
+    }
+    using zarnbench::median;
+    using zarnbench::p99;
+    state.counters["ours_us"] = median(s.ours);
+    state.counters["baseline_us"] = median(s.baseline);
+    state.counters["ratio"] = median(s.ours) / median(s.baseline);
+    state.counters["ours_p99_us"] = p99(s.ours);
+    state.counters["baseline_p99_us"] = p99(s.baseline);
+    state.counters["p99_ratio"] = p99(s.ours) / p99(s.baseline);
+    state.counters["pairs"] = double(s.ours.size());
+    state.counters["goal_ratio"] = 1.3;
+    state.counters["goal_p99_ratio"] = 1.5;
+}
+BENCHMARK(BM_TypingInShippedWindow)
+    ->ArgsProduct({ { 1, 10 }, { 0, 1 }, { 0, 1 } })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// File > Open of a 10 MB script made of examples/ (about 384,000 short
+// lines) in the shown main window as shipped, until it has painted, beside
+// reading the same file and setPlainText of it into a shown bare
+// QPlainTextEdit of the same viewport, painted too (goal: <= 1.1x). Each
+// starts from an empty document (File > New; clear). `laid_out_blocks`:
+// blocks with laid-out lines after the window's open and paint.
+void BM_OpenExampleScriptInWindow10MB(benchmark::State& state)
+{
+    const QString path = exampleScriptFile(10 * kMB);
+    int laidOut = 0;
+    int blocks = 0;
+    reportInterleaved(state, [&] {
+        ShippedWindow w(path);
+        QPlainTextEdit bare;
+        bare.setPalette(w.editor().palette());
+        showSized(&bare, w.editor().size());
+        likeEditor(bare, w.editor());
+        auto bareOpen = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            bare.setPlainText(QString::fromUtf8(f.readAll()));
+            QCoreApplication::processEvents();
+        };
+        bareOpen();
+        auto open = [&] {
+            w.prompter.answerFile(zarn::FileDialogAnswer { path, 3 });
+            w.main.mnuOpen_Click();
+            QCoreApplication::processEvents();
+        };
+        const Medians m = interleave(9, open, bareOpen, [&](bool ours) {
+            if (ours)
+                w.main.mnuNew_Click();
+            else
+                bare.clear();
+            QCoreApplication::processEvents();
+        });
+        w.main.mnuNew_Click();
+        QCoreApplication::processEvents();
+        open();
+        blocks = w.main.document().textDocument()->blockCount();
+        laidOut = laidOutBlocks(*w.main.document().textDocument());
+        return m;
+    });
+    state.counters["lines"] = blocks;
+    state.counters["laid_out_blocks"] = laidOut;
+    state.counters["goal_ratio"] = 1.1;
+}
+BENCHMARK(BM_OpenExampleScriptInWindow10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The script with a word no line has put in `matches` times, evenly spread.
+QString scriptWith(const QString& word, qsizetype size, int matches)
+{
+    QString text = script(size);
+    const qsizetype step = text.size() / matches;
+    for (int i = matches - 1; i >= 0; --i)
+        text.insert(qsizetype(i) * step, word);
+    return text;
+}
+
+// Replace All of 10,000 matches in a 1 MB script in the shown main window
+// (the Replace dialog's button: plan, one batch edit, repaint), beside a bare
+// loop in a shown bare QPlainTextEdit: QTextDocument::find, then insertText
+// over the match, in one edit block, repainted.
+void BM_ReplaceAllInWindow1MB(benchmark::State& state)
+{
+    int replaced = 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
+    const QString text = scriptWith(QStringLiteral("Zorp"), kMB, 10000);
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+    }
+    reportInterleaved(state, [&] {
+        ShippedWindow w(path);
+        auto bare = bareLike(w.main, text, false);
+        showSized(bare.get(), w.editor().size());
+        likeEditor(*bare, w.editor());
+        w.main.menus().action(QStringLiteral("mnuReplace"))->trigger();
+        auto* replace = w.main.findChild<zarn::dlgReplace*>(QStringLiteral("dlgReplace"));
+        replace->txtFindString()->setText(QStringLiteral("zorp"));
+        replace->txtReplaceString()->setText(QStringLiteral("Grak"));
+        replace->chkCase()->setChecked(true); // "Case Insensitive", as the bare find
+        const Medians m = interleave(
+            5,
+            [&] {
+                replace->btnReplaceAll_Click();
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                QTextDocument* d = bare->document();
+                QTextCursor edit(d);
+                edit.beginEditBlock();
+                for (QTextCursor c = d->find(QStringLiteral("zorp")); !c.isNull();
+                     c = d->find(QStringLiteral("zorp"), c)) {
+                    c.insertText(QStringLiteral("Grak"));
+                }
+                edit.endEditBlock();
+                QCoreApplication::processEvents();
+            },
+            [&](bool ours) {
+                if (ours)
+                    w.main.document().loadFile(path, lookOf(w.main));
+                else
+                    bare->setPlainText(text);
+                QCoreApplication::processEvents();
+            });
+        replaced = int(w.main.document().text().count(QStringLiteral("Grak")));
+
+        return m;
+    });
+    state.counters["replaced"] = replaced;
+    state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_ReplaceAllInWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Find Next (the Find dialog's) through a 10 MB script in the shown main
+// window, each match selected, scrolled to and painted, beside
+// QTextDocument::find from the caret and setTextCursor in a shown bare
+// QPlainTextEdit, painted: per search, 400 matches.
+void BM_FindNextInWindow10MB(benchmark::State& state)
+{
+    bool found = false;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
+    const QString text = scriptWith(QStringLiteral("Zorp"), 10 * kMB, 400);
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+    }
+    reportInterleaved(state, [&] {
+        ShippedWindow w(path);
+        auto bare = bareLike(w.main, text, false);
+        showSized(bare.get(), w.editor().size());
+        likeEditor(*bare, w.editor());
+        w.main.menus().action(QStringLiteral("mnuFind"))->trigger();
+        auto* find = w.main.findChild<zarn::dlgFind*>(QStringLiteral("dlgFind"));
+        find->txtFind()->setText(QStringLiteral("zorp"));
+        find->chkMatchCase()->setChecked(false);
+        find->chkWholeWord()->setChecked(false);
+        constexpr int kSearches = 40;
+        const Medians m = interleave(
+            10,
+            [&] {
+                for (int i = 0; i < kSearches; ++i) {
+                    find->dlgFind_FindNext();
+                    QCoreApplication::processEvents();
+                }
+            },
+            [&] {
+                for (int i = 0; i < kSearches; ++i) {
+                    QTextCursor c = bare->document()->find(QStringLiteral("zorp"), bare->textCursor());
+                    if (c.isNull())
+                        c = bare->document()->find(QStringLiteral("zorp"));
+                    bare->setTextCursor(c);
+                    QCoreApplication::processEvents();
+                }
+            },
+            [](bool) {}, kSearches);
+        found = w.editor().selText() == QStringLiteral("Zorp");
+        return m;
+    });
+    state.counters["found"] = found;
+    state.counters["goal_ms"] = 20;
+}
+BENCHMARK(BM_FindNextInWindow10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The finder's Parse Current Doc ("action", case ignored, extended) on a
+// 10 MB script in its shown window, rows listed and painted, beside a bare
+// loop over a shown bare QPlainTextEdit's document: QTextDocument::find of
+// the word, case ignored, noting each match's line.
+void BM_FinderParseInWindow10MB(benchmark::State& state)
+{
+    int rows = 0;
+    reportInterleaved(state, [&] {
+        ShippedWindow w(scriptFile(10 * kMB));
+        auto bare = bareLike(w.main, script(10 * kMB), false);
+        showSized(bare.get(), w.editor().size());
+        w.main.menus().action(QStringLiteral("mnuDBDialog"))->trigger();
+        auto* finder = w.main.findChild<zarn::frmCmdSyntaxChecker*>(QStringLiteral("frmCmdSyntaxChecker"));
+        finder->findChild<QLineEdit*>(QStringLiteral("txtInput"))->setText(QStringLiteral("action"));
+        finder->findChild<QCheckBox*>(QStringLiteral("chkExtendResult"))->setChecked(true);
+        std::vector<int> lines;
+        return interleave(
+            kRounds,
+            [&] {
+                finder->btnSearch1_Click();
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                lines.clear();
+                QTextDocument* d = bare->document();
+                for (QTextCursor c = d->find(QStringLiteral("action")); !c.isNull();
+                     c = d->find(QStringLiteral("action"), c))
+                    lines.push_back(c.blockNumber());
+                rows = int(lines.size());
+                QCoreApplication::processEvents();
+            });
+    });
+    state.counters["bare_matches"] = rows;
+    state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_FinderParseInWindow10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -162,8 +162,10 @@ void frmMain::buildLayout()
     m_status->setPanelText(4, QStringLiteral("CAPS"));
     m_status->setPanelText(5, QStringLiteral("NUM"));
     m_status->setPanelToolTip(6, QStringLiteral("Line and column"));
-    m_status->panel(6)->setMinimumWidth(
-        m_status->panel(6)->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999, Col 99999")) + 12);
+    // A fixed size: the caret moves at every key, and a new width would lay
+    // out and repaint the whole bar each time.
+    m_status->setPanelFixedWidth(
+        6, m_status->panel(6)->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999, Col 99999")) + 12);
     // The client area is designed 7395 by 4590 twips.
     resize(qRound(7395 / RichSurface::twipsPerPixelX()), qRound(4590 / RichSurface::twipsPerPixelY()));
     m_menus = new MenuCommands(*this, *m_toolBar);
@@ -177,7 +179,7 @@ void frmMain::buildLayout()
     });
     connect(rtfMain, &RichSurface::KeyDown, this,
         [this](KeyDownArgs& k) { handleKeyDown(static_cast<TypingHost&>(*this), k); });
-    connect(rtfMain, &QPlainTextEdit::cursorPositionChanged, this, &frmMain::updateCaretPanel);
+    connect(rtfMain, &QPlainTextEdit::cursorPositionChanged, this, &frmMain::scheduleCaretPanel);
     connect(rtfMain, &RichSurface::KeyPress, this,
         [this](KeyPressArgs& k) { handleKeyPress(static_cast<TypingHost&>(*this), k); });
     // The right button opens the popup menu at the mouse; the Menu key and
@@ -603,6 +605,22 @@ void frmMain::bringToFront()
     raise();
     activateWindow();
     rtfMain->setFocus();
+}
+
+// A key moves the caret more than once (typed, then completed or taken
+// back): the panel shows where it ends, once the turn of the event loop is
+// over.
+void frmMain::scheduleCaretPanel()
+{
+    if (std::exchange(m_caretPanelDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_caretPanelDue = false;
+            updateCaretPanel();
+        },
+        Qt::QueuedConnection);
 }
 
 void frmMain::updateCaretPanel()

@@ -204,6 +204,7 @@ private:
     void buildLayout();
     void installCommands();
     void showPopUpMenu(const QPoint& globalPos, bool fromKeyboard);
+    void scheduleCaretPanel();
     void updateCaretPanel();
     void layoutClient();
     void checkHelpFile();
@@ -275,6 +276,7 @@ private:
     bool m_progressUnpainted = false;
     bool m_closing = false;
     bool m_shownOnce = false;
+    bool m_caretPanelDue = false; // an update of the caret panel is posted
     std::optional<QRectF> m_fileGeometry; // twips, as read from the settings file
 };
 

@@ -34,16 +34,6 @@ protected:
     }
 };
 
-// As wide as its widest text in its own font, so that no count is clipped
-// and a new one never changes the bar's layout.
-void fixPanelWidth(QLabel& panel)
-{
-    const QString text = panel.text();
-    panel.setText(QStringLiteral("99999 problems"));
-    panel.setFixedWidth(panel.sizeHint().width());
-    panel.setText(text);
-}
-
 } // namespace
 
 LiveFeatures::LiveFeatures(Parts parts, QObject* parent)
@@ -56,7 +46,10 @@ LiveFeatures::LiveFeatures(Parts parts, QObject* parent)
     connect(&m_check, &QTimer::timeout, this, &LiveFeatures::checkNow);
     connect(&m_parts.doc, &ScriptDocument::changed, this, &LiveFeatures::onChanged);
     QLabel* panel = m_parts.status.panel(kPanel);
-    fixPanelWidth(*panel);
+    // As wide as its widest text in its own font, so no count is clipped and
+    // a new one never lays the bar out again.
+    m_parts.status.setPanelFixedWidth(
+        kPanel, panel->fontMetrics().horizontalAdvance(QStringLiteral("99999 problems")) + 12);
     m_parts.status.setPanelToolTip(kPanel, QStringLiteral("Problems: click or press F8 for the next one"));
     panel->setAccessibleName(QStringLiteral("No problems"));
     connect(&m_parts.status, &StatusBar::PanelClick, this, [this](int index) {

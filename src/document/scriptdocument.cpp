@@ -481,8 +481,8 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     const QTextCharFormat* plainFormat, std::optional<ColorValue> fill)
 {
     CaptureScope replacing(*this, Capture::Replacement);
-    emit contentAboutToBeReplaced();
     toRawBreaks(newlineText);
+    emit contentAboutToBeReplaced(int(std::count(newlineText.cbegin(), newlineText.cend(), kParagraph)) + 1);
     const int size = int(newlineText.size());
     ColorLayer colors;
     FormatRuns fonts;
@@ -599,6 +599,9 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
             const QStringView rawView = m_tracked.contiguous();
             OffsetWalker walker(rawView);
             QTextCursor probe(m_doc);
+            // Inside an edit block a cursor put somewhere does not lay out
+            // the block there to know its x.
+            probe.beginEditBlock();
             for (const Replacement& r : replacements) {
                 const int start = std::clamp(r.start, 0, total);
                 const int end = std::clamp(start + std::max(r.length, 0), start, total);
@@ -618,6 +621,7 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
                 e.font = fontsOf(formats.back());
                 edits.push_back(std::move(e));
             }
+            probe.endEditBlock();
         }
         // The caret moves by what the replacements before it change; a view
         // tells its own caret as Qt moves it.

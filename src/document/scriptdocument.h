@@ -275,8 +275,9 @@ signals:
     // With Change, what it changed.
     void changed(const zarn::DocumentChange& change);
     void UserEdited();
-    // Around a replacement of the whole content (set, load, new).
-    void contentAboutToBeReplaced();
+    // Around a replacement of the whole content (set, load, new); `blocks`
+    // is the number of paragraphs the new content has.
+    void contentAboutToBeReplaced(int blocks);
     void contentReplaced();
     // Colours changed without an edit: a view repaints.
     void colorsChanged();

@@ -80,12 +80,19 @@ private:
 // removed and added) would clear the next block's layout too: while the view
 // restyles, the reach is the text as it is. A block given new colours and
 // nothing else keeps its size: it is laid out when it is next shown, once
-// (Qt would lay it out twice at once, to compare its heights).
+// (Qt would lay it out twice at once, to compare its heights). So is an
+// edited block whose height before the edit the view kept: new colours drop
+// a layout's lines, and Qt would lay it out for the old height first.
 class SurfaceLayout : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
-    // The next change reported carries an edit and a restyle.
-    void restyled() { m_restyled = true; }
+    // The next change reported carries an edit and a restyle; `heightBefore`
+    // is the edited block's when the edit is in one block.
+    void restyled(std::optional<qreal> heightBefore)
+    {
+        m_restyled = true;
+        m_heightBefore = heightBefore;
+    }
     // The next change reported is a restyle alone.
     void recoloured() { m_recoloured = true; }
 
@@ -94,14 +101,31 @@ protected:
     {
         if (std::exchange(m_recoloured, false))
             return;
+        const std::optional<qreal> before = std::exchange(m_heightBefore, std::nullopt);
         if (std::exchange(m_restyled, false) && added > 0)
             removed = 0;
+        QTextDocument* doc = document();
+        const int blocks = doc->blockCount();
+        if (before && blocks == std::exchange(m_blocks, blocks)) {
+            const QTextBlock block = doc->findBlock(from);
+            if (block.isValid() && block.length()
+                && block == doc->findBlock(std::max(0, from + removed + added - 1))) {
+                // Lays the block out, once.
+                if (blockBoundingRect(block).height() == *before)
+                    emit updateBlock(block);
+                else // the lines below move, as Qt's own path would show
+                    emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+                return;
+            }
+        }
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
     }
 
 private:
     bool m_restyled = false;
     bool m_recoloured = false;
+    std::optional<qreal> m_heightBefore;
+    int m_blocks = -1; // as the latest change left them; unknown at first
 };
 
 RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
@@ -129,11 +153,13 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
     setAutoFillBackground(true); // the wrap margin takes the background colour
 
     // A replaced content keeps the typing format and starts at the top.
-    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this] {
+    connect(&doc, &ScriptDocument::contentAboutToBeReplaced, this, [this](int blocks) {
         m_typingBeforeReplace = currentCharFormat();
         m_colorBeforeReplace = m_doc.typingColor();
+        prepareWidthFor(blocks);
     });
     connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
+        settleWidth();
         m_styled.clear();
         m_preeditFormats.clear();
         setTextCursor(QTextCursor(document()));
@@ -152,11 +178,6 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
 
     m_gutterDigits = digitsOf(document()->blockCount());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &RichSurface::countChanged);
-    // A loaded plain text may bring another default font.
-    connect(&doc, &ScriptDocument::contentReplaced, this, [this] {
-        if (m_lineNumbers)
-            updateViewportMargin();
-    });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (!m_lineNumbers)
             return;
@@ -464,8 +485,54 @@ int RichSurface::gutterWidth() const
     return kGutterPadLeft + m_gutterDigits * fm.horizontalAdvance(QLatin1Char('9')) + kGutterPadRight;
 }
 
+// Qt lays out every line again, and keeps a layout made for each, whenever
+// the viewport's width changes; after a load that is hundreds of thousands
+// of lines. So the view takes the width the new text needs (the scroll bar
+// shown, the gutter as wide as its line count) while the document is empty,
+// before the text goes in.
+void RichSurface::prepareWidthFor(int blocks)
+{
+    m_replacing = true;
+    m_barPolicy = verticalScrollBarPolicy();
+    m_pendingDigits = digitsOf(blocks);
+    // The old text is cleared first, which a single block does not announce:
+    // its one layout is cheap to redo.
+    if (document()->blockCount() == 1)
+        applyPreparedWidth();
+}
+
+void RichSurface::applyPreparedWidth()
+{
+    if (m_pendingDigits == 0)
+        return;
+    m_gutterDigits = std::exchange(m_pendingDigits, 0);
+    // The scroll bar stays while the text goes in; once it is in, it goes
+    // only if the text fits, where there are few lines to lay out again.
+    if (m_barPolicy == Qt::ScrollBarAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    updateViewportMargin();
+}
+
+void RichSurface::settleWidth()
+{
+    applyPreparedWidth();
+    m_replacing = false;
+    if (verticalScrollBarPolicy() != m_barPolicy)
+        setVerticalScrollBarPolicy(m_barPolicy);
+    // A loaded plain text may bring another default font, and Qt may break
+    // the text other than counted.
+    m_gutterDigits = digitsOf(document()->blockCount());
+    updateViewportMargin();
+}
+
 void RichSurface::countChanged(int blocks)
 {
+    if (m_replacing) {
+        // The old text is gone: the cheapest moment for a new width.
+        if (document()->isEmpty())
+            applyPreparedWidth();
+        return;
+    }
     const int digits = digitsOf(blocks);
     if (digits == m_gutterDigits)
         return;
@@ -795,13 +862,18 @@ void RichSurface::styleEditedBlocks(int position, int length)
         return;
     // Qt is reporting the edit: the formats set now ride on the layout it
     // makes next, so the edited blocks are laid out once.
+    const QTextBlock first = document()->findBlock(position);
     const QTextBlock last = document()->findBlock(position + length);
-    for (QTextBlock b = document()->findBlock(position); b.isValid(); b = b.next()) {
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         if (QTextLayout* layout = b.layout()) {
             const QList<QTextLayout::FormatRange> formats = formatsOf(b);
             if (!formats.isEmpty() || !layout->formats().isEmpty()) {
+                // Its lines are still those before the edit.
+                const bool measured = b == last && b == first && layout->lineCount() > 0;
+                const std::optional<qreal> before
+                    = measured ? std::optional(m_layout->blockBoundingRect(b).height()) : std::nullopt;
                 layout->setFormats(formats);
-                m_layout->restyled();
+                m_layout->restyled(before);
             }
             m_doc.markStyled(b);
             if (!formats.isEmpty())

@@ -150,6 +150,9 @@ private:
     void placeGutter();
     void paintGutter(QPaintEvent* e);
     void countChanged(int blocks);
+    void prepareWidthFor(int blocks);
+    void applyPreparedWidth();
+    void settleWidth();
     void typeQueuedNow();
     void styleVisibleBlocks(const QRect& area);
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block);
@@ -178,6 +181,10 @@ private:
     LineGutter* m_gutter; // a child
     bool m_lineNumbers = false;
     int m_gutterDigits = 1;
+    // Between the announcement of a new content and its arrival.
+    bool m_replacing = false;
+    int m_pendingDigits = 0; // the new content's, until applied
+    Qt::ScrollBarPolicy m_barPolicy = Qt::ScrollBarAsNeeded; // to restore after
     std::optional<ColorValue> m_gutterText;
     std::optional<ColorValue> m_gutterBack;
     std::optional<QFont> m_gutterFont;

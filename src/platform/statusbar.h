@@ -21,6 +21,9 @@ public:
     void setPanelEnabled(int index, bool on);
     void setPanelToolTip(int index, const QString& tip);
     QLabel* panel(int index) const;
+    // The panel keeps `width` and the height the bar gives its panels, so a
+    // new text repaints that panel alone and never lays out the bar again.
+    void setPanelFixedWidth(int index, int width);
     // Repaints one panel now, for progress shown during a long command.
     void repaintPanel(int index);
 
@@ -32,7 +35,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fixPanelHeights();
+
     std::vector<QLabel*> m_panels; // owned by Qt parenting
+    std::vector<bool> m_fixed; // per panel: of a fixed size
 };
 
 } // namespace zarn

@@ -79,6 +79,26 @@ private:
 };
 
 // A program folder with the help file, and a window started in it.
+// Counts the events of one type a widget receives.
+class EventCount : public QObject {
+public:
+    EventCount(QWidget* widget, QEvent::Type type, int* count)
+        : m_type(type)
+        , m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        *m_count += e->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<frmMain> start(const QStringList& args = {})
@@ -956,9 +976,52 @@ TEST_F(MainWindowTest, TheLastPanelShowsTheCaretsLineAndColumn)
     EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 1, Col 1"));
     w->document().setText(QStringLiteral("ab\r\n\tcd"));
     w->editor().setSelStart(6);
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 3"));
     QTest::keyClick(&w->editor(), Qt::Key_End);
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 2, Col 4"));
+}
+
+// The caret moves at every key: the panel shows where it ends once per turn
+// of the event loop, repainting itself alone, and never lays out the bar
+// again (which would repaint every panel).
+TEST_F(MainWindowTest, TheCaretPanelChangesOncePerTurnWithoutLayingOutTheBar)
+{
+    auto w = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    StatusBar& bar = w->statusBarPanels();
+    QLabel* panel = bar.panel(6);
+    EXPECT_EQ(panel->height(), bar.panel(5)->height()) << "as tall as the others";
+    EXPECT_GE(
+        panel->width(), panel->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999, Col 99999")));
+    w->document().setText(QStringLiteral("one\r\ntwo\r\nthree\r\n").repeated(2000));
+    QCoreApplication::processEvents();
+    int layouts = 0;
+    int barPaints = 0;
+    EventCount watchLayouts(&bar, QEvent::LayoutRequest, &layouts);
+    EventCount watchPaints(bar.panel(5), QEvent::Paint, &barPaints);
+    QStringList shown;
+    QObject::connect(&bar, &StatusBar::PanelTextChanged, [&](int index, const QString& text) {
+        if (index == 6)
+            shown << text;
+    });
+    for (int at : { 1, 7, 12, 5000, 300 })
+        w->editor().setSelStart(at);
+    EXPECT_TRUE(shown.isEmpty()) << "not before the turn is over";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList { QStringLiteral("Ln 54, Col 2") });
+    w->editor().setFocus();
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&w->editor(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Ln 74, Col 2"));
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->text(QAccessible::Name), QStringLiteral("Ln 74, Col 2"));
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(barPaints, 0) << "the other panels are not repainted";
 }
 
 TEST_F(MainWindowTest, LockIndicatorsAreAskedForOnlyWhenTheyMayHaveChanged)

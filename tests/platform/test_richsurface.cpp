@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QRandomGenerator>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -317,5 +319,73 @@ TEST_F(Surface, RightMarginSetsTheWrapWidth)
     EXPECT_EQ(w.viewport()->width(), full);
     EXPECT_EQ(lines(), unwrapped);
 }
+
+// Qt lays out every line again when the viewport's width changes, and keeps
+// a layout for each: after a load of many lines, the view must not change
+// width. The scroll bar and the gutter take their room while the document is
+// empty, before the text goes in. From `before` lines to `after`, line
+// numbers on or off, with and without the window's wrap margin.
+struct WidthCase {
+    const char* name;
+    int before;
+    int after;
+    bool numbers;
+    bool margin;
+};
+
+class WidthOnLoad : public ::testing::TestWithParam<WidthCase> { };
+
+TEST_P(WidthOnLoad, TheViewTakesItsWidthBeforeTheTextGoesIn)
+{
+    const WidthCase& c = GetParam();
+    const auto lines = [](int n) { return QStringLiteral("/echo {line}\r\n").repeated(n); };
+    ScriptDocument doc;
+    RichSurface w { doc };
+    w.resize(400, 300);
+    w.setLineNumbers(c.numbers);
+    if (c.margin)
+        w.setRightMargin(w.widthTwips() - 500);
+    doc.setText(lines(c.before));
+    w.show();
+    QApplication::processEvents();
+
+    // Width changes over text: each lays out all of it again.
+    struct WidthWatch : QObject {
+        const QTextDocument* doc = nullptr;
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (doc && e->type() == QEvent::Resize && doc->blockCount() > 1) {
+                const auto* r = static_cast<QResizeEvent*>(e);
+                changes += r->oldSize().width() != r->size().width();
+            }
+            return false;
+        }
+    } watch;
+    w.viewport()->installEventFilter(&watch);
+    watch.doc = w.document();
+    doc.setText(lines(c.after));
+    QApplication::processEvents();
+    w.gutter()->repaint();
+
+    const bool scrolls = c.after > 100;
+    EXPECT_EQ(w.verticalScrollBar()->isVisible(), scrolls);
+    if (scrolls)
+        EXPECT_EQ(watch.changes, 0) << "the text would be laid out again";
+    if (c.numbers) {
+        EXPECT_EQ(w.paintedNumbers().first, 1);
+        const QFontMetrics fm(w.document()->defaultFont());
+        const int digits = int(QString::number(c.after + 1).size());
+        EXPECT_GE(w.gutterWidth(), digits * fm.horizontalAdvance(QLatin1Char('9')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, WidthOnLoad,
+    ::testing::Values(WidthCase { "EmptyToMany", 0, 20000, false, false },
+        WidthCase { "EmptyToManyNumbered", 0, 20000, true, false },
+        WidthCase { "FewToManyNumberedWithMargin", 500, 20000, true, true },
+        WidthCase { "ManyToManyNumbered", 20000, 120000, true, false },
+        WidthCase { "ManyToFew", 20000, 5, true, true }),
+    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 } // namespace
