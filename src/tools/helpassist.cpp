@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStaticText>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -68,8 +69,8 @@ public:
         endResetModel();
     }
 
-    // Widths in `font`, once per catalogue and font.
-    // Whether anything was measured.
+    // Widths in `font`, once per catalogue and font; whether anything was
+    // measured.
     bool measure(const QFont& font)
     {
         if (m_measured && font == m_font)
@@ -79,6 +80,7 @@ public:
         for (Entry& e : m_all) {
             e.nameWidth = int(fm.horizontalAdvance(e.name));
             e.syntaxWidth = int(fm.horizontalAdvance(e.syntax));
+            e.laidOut = false;
         }
         m_font = font;
         m_measured = true;
@@ -101,10 +103,19 @@ public:
         int out = 0;
         for (int i : m_rows) {
             const Entry& e = m_all[size_t(i)];
-            out = std::max(out, e.nameWidth + pad(e) * m_space + e.syntaxWidth);
+            out = std::max(out, syntaxColumn() + e.syntaxWidth);
         }
         return out;
     }
+
+    // Where the syntax lines start in a row.
+    int syntaxColumn() const { return m_nameColumn + 3 * m_space; }
+
+    // The row's texts laid out once, for painting.
+    const QStaticText& nameText(int row) const { return prepared(row).nameText; }
+    const QStaticText& syntaxText(int row) const { return prepared(row).syntaxText; }
+    int syntaxWidth(int row) const { return entry(row).syntaxWidth; }
+    const QString& syntax(int row) const { return entry(row).syntax; }
 
     const QStringList& summary(int row) const { return m_all[size_t(m_rows[size_t(row)])].summary; }
 
@@ -117,7 +128,7 @@ public:
     {
         if (!index.isValid() || index.row() >= int(m_rows.size()))
             return {};
-        const Entry& e = m_all[size_t(m_rows[size_t(index.row())])];
+        const Entry& e = entry(index.row());
         switch (role) {
         case Qt::DisplayRole:
             // The syntax line in a column of its own beside the names.
@@ -139,8 +150,29 @@ private:
         QStringList summary;
         int nameWidth = 0;
         int syntaxWidth = 0;
+        mutable QStaticText nameText;
+        mutable QStaticText syntaxText;
+        mutable bool laidOut = false;
     };
 
+    const Entry& entry(int row) const { return m_all[size_t(m_rows[size_t(row)])]; }
+    const Entry& prepared(int row) const
+    {
+        const Entry& e = entry(row);
+        if (!e.laidOut) {
+            e.nameText = staticText(e.name);
+            e.syntaxText = staticText(e.syntax);
+            e.laidOut = true;
+        }
+        return e;
+    }
+    QStaticText staticText(const QString& text) const
+    {
+        QStaticText out(text);
+        out.setTextFormat(Qt::PlainText);
+        out.prepare(QTransform(), m_font);
+        return out;
+    }
     int pad(const Entry& e) const { return (m_nameColumn - e.nameWidth) / m_space + 3; }
 
     std::vector<Entry> m_all;
@@ -151,11 +183,95 @@ private:
     int m_nameColumn = 0;
 };
 
+// Paints a row from the model's laid-out texts: a key repaints the rows
+// shown without shaping their text again.
+class CompletionDelegate : public QAbstractItemDelegate {
+public:
+    CompletionDelegate(const CompletionModel& model, QObject* parent)
+        : QAbstractItemDelegate(parent)
+        , m_model(model)
+    {
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : option.state & QStyle::State_Active                                  ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        p->save();
+        p->setClipRect(option.rect);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int row = index.row();
+        const int top = option.rect.top() + (option.rect.height() - option.fontMetrics.height()) / 2;
+        const int left = option.rect.left() + kTextMargin;
+        p->drawStaticText(left, top, m_model.nameText(row));
+        const int room = option.rect.right() - kTextMargin - left - m_model.syntaxColumn();
+        if (m_model.syntaxWidth(row) <= room)
+            p->drawStaticText(left + m_model.syntaxColumn(), top, m_model.syntaxText(row));
+        else
+            p->drawText(QRect(left + m_model.syntaxColumn(), option.rect.top(), std::max(0, room),
+                            option.rect.height()),
+                Qt::AlignVCenter | Qt::AlignLeft,
+                option.fontMetrics.elidedText(m_model.syntax(row), Qt::ElideRight, std::max(0, room)));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return { m_model.syntaxColumn(), option.fontMetrics.height() + 4 };
+    }
+
+    static constexpr int kTextMargin = 3;
+
+private:
+    const CompletionModel& m_model;
+};
+
+// The chosen entry's first lines, laid out once per text.
+class HelpLines : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_for != text() || m_font != font()) {
+            m_for = text();
+            m_font = font();
+            m_lines.clear();
+            for (const QString& line : m_for.split(u'\n')) {
+                QStaticText t(line);
+                t.setTextFormat(Qt::PlainText);
+                t.prepare(QTransform(), m_font);
+                m_lines.push_back(t);
+            }
+        }
+        QPainter p(this);
+        p.setFont(m_font);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int step = fontMetrics().lineSpacing();
+        int y = room.top();
+        for (const QStaticText& line : m_lines) {
+            p.drawStaticText(room.left(), y, line);
+            y += step;
+        }
+    }
+
+private:
+    QString m_for;
+    QFont m_font;
+    std::vector<QStaticText> m_lines;
+};
+
 CompletionList::CompletionList(QWidget* parent)
     : QWidget(parent)
     , m_model(new CompletionModel(this))
     , m_list(new QListView(this))
-    , m_help(new QLabel(this))
+    , m_help(new HelpLines(this))
 {
     neverActivates(this);
     setObjectName(QStringLiteral("lstCompletion"));
@@ -165,6 +281,9 @@ CompletionList::CompletionList(QWidget* parent)
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new CompletionDelegate(*m_model, m_list));
+    // The window draws the one border.
+    m_list->setFrameShape(QFrame::NoFrame);
     m_help->setObjectName(QStringLiteral("lblCompletionHelp"));
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(false);
@@ -200,7 +319,7 @@ void CompletionList::setRows(const std::vector<int>& rows)
         setFixedWidth(width);
     choose(0);
     // A window resize is a trip to the window system: only when it changes.
-    if (sizeHint() != size())
+    if (sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()) != size())
         adjustSize();
 }
 
@@ -489,7 +608,10 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
     }
     m_list->setRows(rows);
     RichSurface& s = m_host.surface();
-    const QRect caret = s.cursorRect();
+    // Under the word's start, so narrowing never moves the window.
+    QTextCursor wordCursor = s.textCursor();
+    wordCursor.setPosition(m_host.document().toPosition(m_wordStart));
+    const QRect caret = s.cursorRect(wordCursor);
     QPoint at = s.viewport()->mapToGlobal(caret.bottomLeft() + QPoint(0, 2));
     if (const QScreen* screen = s.screen()) {
         const QRect room = screen->availableGeometry();
