@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStaticText>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -267,6 +269,25 @@ private:
     std::vector<QStaticText> m_lines;
 };
 
+// A scroll bar drawn as its groove and slider: the style's shaded one costs
+// more to paint than the rows it scrolls, and a key changes its range.
+class FlatScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect slider
+            = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        p.fillRect(slider.adjusted(2, 1, -2, -1), palette().color(QPalette::Mid));
+    }
+};
+
 CompletionList::CompletionList(QWidget* parent)
     : QWidget(parent)
     , m_model(new CompletionModel(this))
@@ -284,6 +305,7 @@ CompletionList::CompletionList(QWidget* parent)
     m_list->setItemDelegate(new CompletionDelegate(*m_model, m_list));
     // The window draws the one border.
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, m_list));
     m_help->setObjectName(QStringLiteral("lblCompletionHelp"));
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(false);
