@@ -612,7 +612,8 @@ void HelpAssist::completeWord()
 
 void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDemand)
 {
-    const std::vector<completion::Entry>& all = entries();
+    // The file is looked at when a list opens; narrowing one keeps its entries.
+    const std::vector<completion::Entry>& all = listShown() ? m_entries : entries();
     const std::vector<int> rows = completion::matching(all, word.text, command());
     if (!completion::worthShowing(all, rows, word.text, command())) {
         closeList();
@@ -643,10 +644,9 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
     }
     if (m_list->pos() != at)
         m_list->move(at);
-    if (!m_list->isVisible()) {
+    // A tool tip window shows above the others: no raise to ask for.
+    if (!m_list->isVisible())
         m_list->show();
-        m_list->raise();
-    }
 }
 
 void HelpAssist::narrow()
