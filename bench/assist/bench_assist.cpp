@@ -86,7 +86,7 @@ void BM_CompletionKeyVsOff10MB(benchmark::State& state)
     e.setSelStart(at);
     zarnbench::activate(e, &w);
     QAction* tick = w.menus().action(QStringLiteral("mnuCompleteFromHelp"));
-    std::vector<double> on, off;
+    std::vector<double> on, off, opens, narrows;
     for (auto _ : state) {
         for (int i = 0; i < 400; ++i) {
             const bool listOn = i % 2 == 0;
@@ -103,11 +103,17 @@ void BM_CompletionKeyVsOff10MB(benchmark::State& state)
                 continue; // warm-up
             (listOn ? on : off).push_back(a);
             (listOn ? on : off).push_back(c);
+            if (listOn) {
+                opens.push_back(a);
+                narrows.push_back(c);
+            }
         }
         state.SetIterationTime(median(on) / 1e6);
     }
     state.counters["on_median_us"] = median(on);
     state.counters["on_p99_us"] = zarnbench::p99(on);
+    state.counters["open_median_us"] = median(opens);
+    state.counters["narrow_median_us"] = median(narrows);
     state.counters["off_median_us"] = median(off);
     state.counters["off_p99_us"] = zarnbench::p99(off);
     state.counters["ratio_median"] = median(on) / median(off);

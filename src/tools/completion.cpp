@@ -127,10 +127,19 @@ std::vector<int> matching(const std::vector<Entry>& entries, QStringView word, s
     const bool bare = word.isEmpty() || !isPrefix(word.front(), command);
     std::vector<int> out;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const QString name = typedName(entries[i].name, command);
-        const bool hit = name.startsWith(word, Qt::CaseInsensitive)
-            || (bare && !name.isEmpty() && isPrefix(name.front(), command)
-                && QStringView(name).sliced(1).startsWith(word, Qt::CaseInsensitive));
+        // The typed name read in place: this runs per key over the whole file.
+        const QStringView name(entries[i].name);
+        if (name.isEmpty()) {
+            if (word.isEmpty())
+                out.push_back(int(i));
+            continue;
+        }
+        const QChar first = command && name.front() == u'/' ? *command : name.front();
+        const QStringView rest = name.sliced(1);
+        const bool hit = word.isEmpty()
+            || (QStringView(&first, 1).compare(word.first(1), Qt::CaseInsensitive) == 0
+                && rest.startsWith(word.sliced(1), Qt::CaseInsensitive))
+            || (bare && isPrefix(first, command) && rest.startsWith(word, Qt::CaseInsensitive));
         if (hit)
             out.push_back(int(i));
     }

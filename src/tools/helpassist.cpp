@@ -8,13 +8,18 @@
 #include "tools/helpfile.h"
 #include "tools/hint.h"
 
+#include <QAbstractListModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStaticText>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -42,10 +47,252 @@ bool isWordChar(QChar c)
 
 // ---- the list -------------------------------------------------------------
 
+// The rows a list shows, out of the help file's entries measured once: a
+// key only swaps the indices, so its cost is the rows painted, not the file.
+class CompletionModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCatalogue(const std::vector<completion::Entry>& entries, std::optional<QChar> command)
+    {
+        beginResetModel();
+        m_rows.clear();
+        m_all.clear();
+        m_all.reserve(entries.size());
+        for (const completion::Entry& e : entries) {
+            Entry row;
+            row.name = completion::typedName(e.name, command);
+            row.syntax = completion::typedName(e.syntax, command);
+            row.accessible = row.syntax.isEmpty() ? row.name : row.name + QStringLiteral(", ") + row.syntax;
+            row.summary = e.summary;
+            m_all.push_back(std::move(row));
+        }
+        m_measured = false;
+        endResetModel();
+    }
+
+    // Widths in `font`, once per catalogue and font; whether anything was
+    // measured.
+    bool measure(const QFont& font)
+    {
+        if (m_measured && font == m_font)
+            return false;
+        const QFontMetrics fm(font);
+        m_space = std::max(1, int(fm.horizontalAdvance(u' ')));
+        for (Entry& e : m_all) {
+            e.nameWidth = int(fm.horizontalAdvance(e.name));
+            e.syntaxWidth = int(fm.horizontalAdvance(e.syntax));
+            e.laidOut = false;
+        }
+        m_font = font;
+        m_measured = true;
+        return true;
+    }
+
+    void setRows(const std::vector<int>& rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        m_nameColumn = 0;
+        for (int i : m_rows)
+            m_nameColumn = std::max(m_nameColumn, m_all[size_t(i)].nameWidth);
+        endResetModel();
+    }
+
+    // The widest of the rows as shown.
+    int widest() const
+    {
+        int out = 0;
+        for (int i : m_rows) {
+            const Entry& e = m_all[size_t(i)];
+            out = std::max(out, syntaxColumn() + e.syntaxWidth);
+        }
+        return out;
+    }
+
+    // Where the syntax lines start in a row.
+    int syntaxColumn() const { return m_nameColumn + 3 * m_space; }
+
+    // The row's texts laid out once, for painting.
+    const QStaticText& nameText(int row) const { return prepared(row).nameText; }
+    const QStaticText& syntaxText(int row) const { return prepared(row).syntaxText; }
+    int syntaxWidth(int row) const { return entry(row).syntaxWidth; }
+    const QString& syntax(int row) const { return entry(row).syntax; }
+
+    const QStringList& summary(int row) const { return m_all[size_t(m_rows[size_t(row)])].summary; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_rows.size()))
+            return {};
+        const Entry& e = entry(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            // The syntax line in a column of its own beside the names.
+            return QString(e.name + QString(pad(e), u' ') + e.syntax);
+        case Qt::AccessibleTextRole:
+            return e.accessible;
+        case Qt::UserRole:
+            return e.name;
+        default:
+            return {};
+        }
+    }
+
+private:
+    struct Entry {
+        QString name; // as typed
+        QString syntax;
+        QString accessible;
+        QStringList summary;
+        int nameWidth = 0;
+        int syntaxWidth = 0;
+        mutable QStaticText nameText;
+        mutable QStaticText syntaxText;
+        mutable bool laidOut = false;
+    };
+
+    const Entry& entry(int row) const { return m_all[size_t(m_rows[size_t(row)])]; }
+    const Entry& prepared(int row) const
+    {
+        const Entry& e = entry(row);
+        if (!e.laidOut) {
+            e.nameText = staticText(e.name);
+            e.syntaxText = staticText(e.syntax);
+            e.laidOut = true;
+        }
+        return e;
+    }
+    QStaticText staticText(const QString& text) const
+    {
+        QStaticText out(text);
+        out.setTextFormat(Qt::PlainText);
+        out.prepare(QTransform(), m_font);
+        return out;
+    }
+    int pad(const Entry& e) const { return (m_nameColumn - e.nameWidth) / m_space + 3; }
+
+    std::vector<Entry> m_all;
+    std::vector<int> m_rows;
+    QFont m_font;
+    bool m_measured = false;
+    int m_space = 1;
+    int m_nameColumn = 0;
+};
+
+// Paints a row from the model's laid-out texts: a key repaints the rows
+// shown without shaping their text again.
+class CompletionDelegate : public QAbstractItemDelegate {
+public:
+    CompletionDelegate(const CompletionModel& model, QObject* parent)
+        : QAbstractItemDelegate(parent)
+        , m_model(model)
+    {
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : option.state & QStyle::State_Active                                  ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        p->save();
+        p->setClipRect(option.rect);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int row = index.row();
+        const int top = option.rect.top() + (option.rect.height() - option.fontMetrics.height()) / 2;
+        const int left = option.rect.left() + kTextMargin;
+        p->drawStaticText(left, top, m_model.nameText(row));
+        const int room = option.rect.right() - kTextMargin - left - m_model.syntaxColumn();
+        if (m_model.syntaxWidth(row) <= room)
+            p->drawStaticText(left + m_model.syntaxColumn(), top, m_model.syntaxText(row));
+        else
+            p->drawText(QRect(left + m_model.syntaxColumn(), option.rect.top(), std::max(0, room),
+                            option.rect.height()),
+                Qt::AlignVCenter | Qt::AlignLeft,
+                option.fontMetrics.elidedText(m_model.syntax(row), Qt::ElideRight, std::max(0, room)));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return { m_model.syntaxColumn(), option.fontMetrics.height() + 4 };
+    }
+
+    static constexpr int kTextMargin = 3;
+
+private:
+    const CompletionModel& m_model;
+};
+
+// The chosen entry's first lines, laid out once per text.
+class HelpLines : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_for != text() || m_font != font()) {
+            m_for = text();
+            m_font = font();
+            m_lines.clear();
+            for (const QString& line : m_for.split(u'\n')) {
+                QStaticText t(line);
+                t.setTextFormat(Qt::PlainText);
+                t.prepare(QTransform(), m_font);
+                m_lines.push_back(t);
+            }
+        }
+        QPainter p(this);
+        p.setFont(m_font);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int step = fontMetrics().lineSpacing();
+        int y = room.top();
+        for (const QStaticText& line : m_lines) {
+            p.drawStaticText(room.left(), y, line);
+            y += step;
+        }
+    }
+
+private:
+    QString m_for;
+    QFont m_font;
+    std::vector<QStaticText> m_lines;
+};
+
+// A scroll bar drawn as its groove and slider: the style's shaded one costs
+// more to paint than the rows it scrolls, and a key changes its range.
+class FlatScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect slider
+            = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        p.fillRect(slider.adjusted(2, 1, -2, -1), palette().color(QPalette::Mid));
+    }
+};
+
 CompletionList::CompletionList(QWidget* parent)
     : QWidget(parent)
-    , m_list(new QListWidget(this))
-    , m_help(new QLabel(this))
+    , m_model(new CompletionModel(this))
+    , m_list(new QListView(this))
+    , m_help(new HelpLines(this))
 {
     neverActivates(this);
     setObjectName(QStringLiteral("lstCompletion"));
@@ -53,6 +300,12 @@ CompletionList::CompletionList(QWidget* parent)
     m_list->setAccessibleName(QStringLiteral("Completions"));
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new CompletionDelegate(*m_model, m_list));
+    // The window draws the one border.
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, m_list));
     m_help->setObjectName(QStringLiteral("lblCompletionHelp"));
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(false);
@@ -62,61 +315,54 @@ CompletionList::CompletionList(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_list);
     layout->addWidget(m_help);
-    setStyleSheet(QStringLiteral("CompletionList { border: 1px solid palette(dark); }"));
-    connect(m_list, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem* item) { choose(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this,
-        [this](QListWidgetItem* item) { emit accepted(m_list->row(item)); });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
+    connect(m_list, &QListView::doubleClicked, this,
+        [this](const QModelIndex& index) { emit accepted(index.row()); });
 }
 
-void CompletionList::setEntries(
-    const std::vector<completion::Entry>& entries, const std::vector<int>& rows, std::optional<QChar> command)
+CompletionList::~CompletionList() = default;
+
+void CompletionList::setCatalogue(const std::vector<completion::Entry>& entries, std::optional<QChar> command)
 {
-    m_list->clear();
-    m_summaries.clear();
-    int nameWidth = 0;
-    const QFontMetrics fm(m_list->font());
-    for (int i : rows)
-        nameWidth = std::max(
-            nameWidth, int(fm.horizontalAdvance(completion::typedName(entries[size_t(i)].name, command))));
-    int widest = 0;
-    for (int i : rows) {
-        const completion::Entry& e = entries[size_t(i)];
-        const QString name = completion::typedName(e.name, command);
-        const QString syntax = completion::typedName(e.syntax, command);
-        // The syntax line in a column of its own beside the names.
-        const int pad
-            = (nameWidth - fm.horizontalAdvance(name)) / std::max(1, fm.horizontalAdvance(u' ')) + 3;
-        auto* item = new QListWidgetItem(name + QString(pad, u' ') + syntax, m_list);
-        item->setData(Qt::AccessibleTextRole, syntax.isEmpty() ? name : name + QStringLiteral(", ") + syntax);
-        item->setData(Qt::UserRole, name);
-        widest = std::max(widest, int(fm.horizontalAdvance(item->text())));
-        m_summaries.push_back(e.summary);
-    }
-    const int rowHeight = std::max(1, m_list->sizeHintForRow(0));
-    m_list->setFixedHeight(rowHeight * std::min(kVisibleRows, int(rows.size())) + 2 * m_list->frameWidth());
-    setFixedWidth(std::clamp(widest + 40, 240, 720));
+    m_model->setCatalogue(entries, command);
+}
+
+void CompletionList::setRows(const std::vector<int>& rows)
+{
+    const bool measured = m_model->measure(m_list->font());
+    m_model->setRows(rows);
+    if (measured || m_rowHeight <= 0)
+        m_rowHeight = std::max(1, m_list->sizeHintForRow(0));
+    const int height = m_rowHeight * std::min(kVisibleRows, int(rows.size())) + 2 * m_list->frameWidth();
+    if (m_list->height() != height || m_list->minimumHeight() != height)
+        m_list->setFixedHeight(height);
+    const int width = std::clamp(m_model->widest() + 40, 240, 720);
+    if (minimumWidth() != width || maximumWidth() != width)
+        setFixedWidth(width);
     choose(0);
-    adjustSize();
+    // A window resize is a trip to the window system: only when it changes.
+    if (sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()) != size())
+        adjustSize();
 }
 
 int CompletionList::count() const
 {
-    return m_list->count();
+    return m_model->rowCount();
 }
 
 int CompletionList::currentRow() const
 {
-    return m_list->currentRow();
+    return m_list->currentIndex().row();
 }
 
 void CompletionList::choose(int row)
 {
-    if (m_list->count() == 0)
+    if (count() == 0)
         return;
-    row = std::clamp(row, 0, m_list->count() - 1);
-    m_list->setCurrentRow(row);
-    m_list->scrollToItem(m_list->item(row));
+    row = std::clamp(row, 0, count() - 1);
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
     showHelpOf(row);
     // The keyboard stays in the editor: the bus hears of the row anyway
     // (nothing is sent while no bus listens).
@@ -138,9 +384,16 @@ int CompletionList::pageRows() const
     return std::max(1, std::min(kVisibleRows, count()) - 1);
 }
 
+void CompletionList::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void CompletionList::showHelpOf(int row)
 {
-    const QStringList& lines = m_summaries[size_t(row)];
+    const QStringList& lines = m_model->summary(row);
     m_help->setText(lines.join(u'\n'));
     m_help->setVisible(!lines.isEmpty());
     m_help->setAccessibleName(lines.join(u' '));
@@ -212,6 +465,10 @@ const std::vector<completion::Entry>& HelpAssist::entries()
     if (path.isEmpty() || !info.isFile()) {
         m_path.clear();
         m_lines.clear();
+        if (!m_entries.empty()) {
+            m_catalogueStale = true;
+            closeList();
+        }
         m_entries.clear();
         m_namesFor.reset();
         return m_entries;
@@ -227,6 +484,8 @@ const std::vector<completion::Entry>& HelpAssist::entries()
     m_lines
         = filestore::readFile(path, &bytes, &error) ? helpfile::lines(decodeTextFile(bytes)) : QStringList();
     m_entries = completion::readEntries(m_lines);
+    m_catalogueStale = true;
+    closeList(); // its rows index the old entries
     m_namesFor.reset();
     m_byTypedName.clear();
     return m_entries;
@@ -353,7 +612,8 @@ void HelpAssist::completeWord()
 
 void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDemand)
 {
-    const std::vector<completion::Entry>& all = entries();
+    // The file is looked at when a list opens; narrowing one keeps its entries.
+    const std::vector<completion::Entry>& all = listShown() ? m_entries : entries();
     const std::vector<int> rows = completion::matching(all, word.text, command());
     if (!completion::worthShowing(all, rows, word.text, command())) {
         closeList();
@@ -363,9 +623,18 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
     m_word = word.text;
     m_onDemand = onDemand;
     m_rows = rows;
-    m_list->setEntries(all, rows, command());
+    const std::optional<QChar> cmd = command();
+    if (m_catalogueStale || m_catalogueFor != cmd) {
+        m_list->setCatalogue(all, cmd);
+        m_catalogueStale = false;
+        m_catalogueFor = cmd;
+    }
+    m_list->setRows(rows);
     RichSurface& s = m_host.surface();
-    const QRect caret = s.cursorRect();
+    // Under the word's start, so narrowing never moves the window.
+    QTextCursor wordCursor = s.textCursor();
+    wordCursor.setPosition(m_host.document().toPosition(m_wordStart));
+    const QRect caret = s.cursorRect(wordCursor);
     QPoint at = s.viewport()->mapToGlobal(caret.bottomLeft() + QPoint(0, 2));
     if (const QScreen* screen = s.screen()) {
         const QRect room = screen->availableGeometry();
@@ -373,9 +642,11 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
             at.setY(s.viewport()->mapToGlobal(caret.topLeft()).y() - m_list->height() - 2);
         at.setX(std::min(at.x(), room.right() - m_list->width()));
     }
-    m_list->move(at);
-    m_list->show();
-    m_list->raise();
+    if (m_list->pos() != at)
+        m_list->move(at);
+    // A tool tip window shows above the others: no raise to ask for.
+    if (!m_list->isVisible())
+        m_list->show();
 }
 
 void HelpAssist::narrow()

@@ -10,11 +10,12 @@
 #include <QWidget>
 #include <optional>
 
-class QListWidget;
+class QListView;
 
 namespace zarn {
 
 class AssistHost;
+class CompletionModel;
 struct KeyDownArgs;
 struct KeyPressArgs;
 
@@ -24,27 +25,35 @@ class CompletionList : public QWidget {
     Q_OBJECT
 public:
     explicit CompletionList(QWidget* parent = nullptr);
-    // Rows of name and syntax line; the first one chosen.
-    void setEntries(const std::vector<completion::Entry>& entries, const std::vector<int>& rows,
-        std::optional<QChar> command);
+    ~CompletionList() override;
+    // The entries rows are taken from, measured once (again when the list's
+    // font changes).
+    void setCatalogue(const std::vector<completion::Entry>& entries, std::optional<QChar> command);
+    // Rows of name and syntax line, indices into the catalogue; the first
+    // one chosen. Resizes only when the size changes.
+    void setRows(const std::vector<int>& rows);
     int count() const;
     int currentRow() const;
     // Clamped to the rows; tells the accessibility bus.
     void choose(int row);
     void step(int rows);
     int pageRows() const;
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
     QLabel* help() const { return m_help; }
 
 signals:
     void accepted(int row);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void showHelpOf(int row);
 
-    QListWidget* m_list;
+    CompletionModel* m_model;
+    QListView* m_list;
     QLabel* m_help;
-    std::vector<QStringList> m_summaries;
+    int m_rowHeight = 0;
 };
 
 // Completion and syntax hints from the help file, and help for the word at
@@ -103,6 +112,8 @@ private:
     QDateTime m_time;
     QStringList m_lines;
     std::vector<completion::Entry> m_entries;
+    bool m_catalogueStale = true; // the list has not measured m_entries
+    std::optional<QChar> m_catalogueFor;
     QHash<QString, int> m_byTypedName; // for m_namesFor
     std::optional<QChar> m_namesFor;
     // The list's word, in document offsets.

@@ -118,6 +118,37 @@ TEST(CompletionOpens, OnDemandAtAnyWordAndAllForAnEmptyOne)
     EXPECT_EQ(offered("\\/a"), QStringList {});
 }
 
+// The literal rule: the typed name begins with the word, or a bare word
+// begins the name after its command character or "@".
+std::vector<int> matchingLiterally(
+    const std::vector<completion::Entry>& e, const QString& word, std::optional<QChar> command)
+{
+    auto isPrefix = [&](QChar c) { return c == u'@' || (command && c == *command); };
+    const bool bare = word.isEmpty() || !isPrefix(word.front());
+    std::vector<int> out;
+    for (size_t i = 0; i < e.size(); ++i) {
+        const QString name = completion::typedName(e[i].name, command);
+        if (name.startsWith(word, Qt::CaseInsensitive)
+            || (bare && !name.isEmpty() && isPrefix(name.front())
+                && name.mid(1).startsWith(word, Qt::CaseInsensitive)))
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+TEST(CompletionOpens, MatchingAgreesWithTheLiteralRule)
+{
+    const auto e = entries(kHelp);
+    for (const std::optional<QChar> command : { std::optional<QChar>(u'/'), std::optional<QChar>(u'#'),
+             std::optional<QChar>(u'@'), std::optional<QChar>() })
+        for (const char* w : { "", "/", "#", "@", "a", "A", "ac", "/a", "/AC", "#ac", "#Ac", "@l", "@LEN(",
+                 "l", "len()", "v", "/var", "/vars", "x", "//a", "@@l" }) {
+            const QString word = QString::fromLatin1(w);
+            SCOPED_TRACE((word + (command ? QString(*command) : QStringLiteral(" none"))).toStdString());
+            EXPECT_EQ(completion::matching(e, word, command), matchingLiterally(e, word, command));
+        }
+}
+
 TEST(CompletionOpens, AListOfJustTheWordTypedIsNotShown)
 {
     const auto e = entries(kHelp);

@@ -15,7 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ std::vector<int> g_children;
 
 void recordEvent(QAccessibleEvent* e)
 {
-    if (qobject_cast<QListWidget*>(e->object())) {
+    if (qobject_cast<QListView*>(e->object())) {
         g_events.push_back(e->type());
         g_children.push_back(e->child());
     }
@@ -69,9 +69,9 @@ protected:
     QStringList names() const
     {
         QStringList out;
-        QListWidget* l = assist().list()->list();
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->data(Qt::UserRole).toString();
+        const QAbstractItemModel* m = assist().list()->list()->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            out << m->index(i, 0).data(Qt::UserRole).toString();
         return out;
     }
     QString text() const { return w->document().text(); }
