@@ -89,14 +89,29 @@ public:
         return true;
     }
 
+    // In place: rows past the new count go or come, the rest change their
+    // data, so the view keeps its current row and lays out only the count.
     void setRows(const std::vector<int>& rows)
     {
-        beginResetModel();
+        const int before = int(m_rows.size());
+        const int after = int(rows.size());
+        if (after < before) {
+            beginRemoveRows({}, after, before - 1);
+            m_rows.resize(size_t(after));
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows({}, before, after - 1);
+            m_rows.insert(m_rows.end(), rows.begin() + before, rows.end());
+            endInsertRows();
+        }
+        bool same = std::equal(rows.begin(), rows.begin() + std::min(before, after), m_rows.begin());
         m_rows = rows;
-        m_nameColumn = 0;
+        const int column = std::exchange(m_nameColumn, 0);
         for (int i : m_rows)
             m_nameColumn = std::max(m_nameColumn, m_all[size_t(i)].nameWidth);
-        endResetModel();
+        same = same && column == m_nameColumn;
+        if (!same && after > 0)
+            emit dataChanged(index(0, 0), index(after - 1, 0));
     }
 
     // The widest of the rows as shown.
