@@ -10,9 +10,11 @@
 
 #include <QAbstractListModel>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -303,12 +305,47 @@ protected:
     }
 };
 
+namespace {
+
+// The list window as the bus sees it: hidden while closed, mapped or not.
+class CompletionListAccessible : public QAccessibleWidget {
+public:
+    explicit CompletionListAccessible(CompletionList* w)
+        : QAccessibleWidget(w)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!static_cast<const CompletionList*>(widget())->isOpen())
+            s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* completionListAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(CompletionList::staticMetaObject.className()))
+        return new CompletionListAccessible(static_cast<CompletionList*>(object));
+    return nullptr;
+}
+
+// Wayland places a tool tip beside its parent, never out of sight.
+bool keepsMapped()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
 CompletionList::CompletionList(QWidget* parent)
     : QWidget(parent)
     , m_model(new CompletionModel(this))
     , m_list(new QListView(this))
     , m_help(new HelpLines(this))
 {
+    static const bool factory = (QAccessible::installFactory(completionListAccessible), true);
+    (void)factory;
     neverActivates(this);
     setObjectName(QStringLiteral("lstCompletion"));
     m_list->setObjectName(QStringLiteral("lstCompletionItems"));
@@ -358,6 +395,33 @@ void CompletionList::setRows(const std::vector<int>& rows)
     // A window resize is a trip to the window system: only when it changes.
     if (sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()) != size())
         adjustSize();
+}
+
+void CompletionList::present(QPoint at)
+{
+    if (pos() != at)
+        move(at);
+    const bool wasOpen = std::exchange(m_open, true);
+    // A tool tip window shows above the others: no raise to ask for.
+    if (!isVisible()) {
+        show();
+    } else if (!wasOpen) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+}
+
+void CompletionList::withdraw()
+{
+    if (!std::exchange(m_open, false) || !isVisible())
+        return;
+    if (!keepsMapped()) {
+        hide();
+        return;
+    }
+    move(-32000, -32000);
+    QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
 }
 
 int CompletionList::count() const
@@ -463,7 +527,7 @@ void HelpAssist::setEnabled(bool on)
 
 bool HelpAssist::listShown() const
 {
-    return m_list->isVisible();
+    return m_list->isOpen();
 }
 
 std::optional<QChar> HelpAssist::command() const
@@ -657,11 +721,7 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
             at.setY(s.viewport()->mapToGlobal(caret.topLeft()).y() - m_list->height() - 2);
         at.setX(std::min(at.x(), room.right() - m_list->width()));
     }
-    if (m_list->pos() != at)
-        m_list->move(at);
-    // A tool tip window shows above the others: no raise to ask for.
-    if (!m_list->isVisible())
-        m_list->show();
+    m_list->present(at);
 }
 
 void HelpAssist::narrow()
@@ -681,7 +741,7 @@ void HelpAssist::narrow()
 
 void HelpAssist::closeList()
 {
-    m_list->hide();
+    m_list->withdraw();
     m_rows.clear();
     m_onDemand = false;
 }

@@ -38,6 +38,12 @@ public:
     void choose(int row);
     void step(int rows);
     int pageRows() const;
+    // Shown at `at`, or out of sight: closing keeps the window mapped where
+    // the window system lets one be placed, as mapping it again costs a key
+    // more than the rest of it. The bus hears it shown and hidden either way.
+    void present(QPoint at);
+    void withdraw();
+    bool isOpen() const { return m_open; }
     QListView* list() const { return m_list; }
     QLabel* help() const { return m_help; }
 
@@ -54,6 +60,7 @@ private:
     QListView* m_list;
     QLabel* m_help;
     int m_rowHeight = 0;
+    bool m_open = false;
 };
 
 // Completion and syntax hints from the help file, and help for the word at

@@ -291,4 +291,22 @@ TEST_F(Assist, TheListIsReadOnTheAccessibilityBus)
     QAccessible::setActive(false);
 }
 
+TEST_F(Assist, AClosedListReadsAsHiddenOnTheBus)
+{
+    // Closing may keep the window mapped out of sight: the bus must not
+    // find a list there.
+    type(QStringLiteral("/a"));
+    ASSERT_TRUE(shown());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(assist().list());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->state().invisible);
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(shown());
+    EXPECT_TRUE(window->state().invisible);
+    type(QStringLiteral("c"));
+    ASSERT_TRUE(shown());
+    EXPECT_FALSE(window->state().invisible);
+    EXPECT_EQ(names(), QStringList { "/action" }) << "the rows of the word typed since";
+}
+
 } // namespace
