@@ -868,6 +868,16 @@ QString scriptWith(const QString& word, qsizetype size, int matches)
     return text;
 }
 
+// The script as a file of the folder, for the window to open.
+QString writeScript(const QTemporaryDir& dir, const QString& text)
+{
+    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+    return path;
+}
+
 // Replace All of 10,000 matches in a 1 MB script in the shown main window
 // (the Replace dialog's button: plan, one batch edit, repaint), beside a bare
 // loop in a shown bare QPlainTextEdit: QTextDocument::find, then insertText
@@ -876,13 +886,8 @@ void BM_ReplaceAllInWindow1MB(benchmark::State& state)
 {
     int replaced = 0;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
     const QString text = scriptWith(QStringLiteral("Zorp"), kMB, 10000);
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
-    }
+    const QString path = writeScript(dir, text);
     reportInterleaved(state, [&] {
         ShippedWindow w(path);
         auto bare = bareLike(w.main, text, false);
@@ -934,13 +939,8 @@ void BM_FindNextInWindow10MB(benchmark::State& state)
 {
     bool found = false;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
     const QString text = scriptWith(QStringLiteral("Zorp"), 10 * kMB, 400);
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
-    }
+    const QString path = writeScript(dir, text);
     reportInterleaved(state, [&] {
         ShippedWindow w(path);
         auto bare = bareLike(w.main, text, false);
