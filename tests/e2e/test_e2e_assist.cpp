@@ -102,7 +102,9 @@ TEST_F(EditorAssistOnTheBus, CompletionListIsReadWhileTheTextKeepsTheKeysAndTabT
         },
         &seen);
     ASSERT_TRUE(row) << "no chosen /action row on the bus:\n" << qPrintable(seen);
-    EXPECT_TRUE(row->name.contains(QLatin1String(", "))) << "the row reads " << qPrintable(row->name);
+    // Name, then the syntax line.
+    EXPECT_TRUE(row->name.startsWith(QLatin1String("/action, /action ")))
+        << "the row reads " << qPrintable(row->name);
 
     ASSERT_NO_FATAL_FAILURE(pressInEditor({ QStringLiteral("Tab") }));
     // The list's window stays mapped out of sight, so the menu would be
