@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kCallMs = 3000; // one question to one program
 constexpr int kDepth = 6; // a message box's label sits two levels down
+constexpr int kStateSelected = 23; // AtspiStateType
+constexpr int kStateShowing = 25;
 
 struct Node {
     QString service;
@@ -68,6 +70,29 @@ void collectNames(const QString& connection, const Node& node, int depth, QStrin
         if (depth > 1)
             collectNames(connection, child, depth - 1, names);
     }
+}
+
+Accessible describe(const QString& connection, const Node& node, int depth)
+{
+    Accessible a;
+    a.name = nameOf(connection, node);
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    const QDBusMessage role = call(connection, node, accessible, QStringLiteral("GetRoleName"));
+    if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty())
+        a.role = role.arguments().first().toString();
+    // Two words of state bits.
+    const QDBusMessage state = call(connection, node, accessible, QStringLiteral("GetState"));
+    if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+        QList<uint> words;
+        state.arguments().first().value<QDBusArgument>() >> words;
+        const auto bit = [&](int n) { return n / 32 < words.size() && (words[n / 32] >> (n % 32)) & 1; };
+        a.selected = bit(kStateSelected);
+        a.showing = bit(kStateShowing);
+    }
+    if (depth > 0)
+        for (const Node& child : children(connection, node))
+            a.children.push_back(describe(connection, child, depth - 1));
+    return a;
 }
 
 } // namespace
@@ -155,6 +180,19 @@ QStringList AccessibilityBus::windowTexts(const QString& title) const
         }
     }
     return texts;
+}
+
+std::vector<Accessible> AccessibilityBus::windows() const
+{
+    std::vector<Accessible> out;
+    if (!isReady())
+        return out;
+    const Node registry { QStringLiteral("org.a11y.atspi.Registry"),
+        QStringLiteral("/org/a11y/atspi/accessible/root") };
+    for (const Node& program : children(m_a11yConnection, registry))
+        for (const Node& window : children(m_a11yConnection, program))
+            out.push_back(describe(m_a11yConnection, window, kDepth));
+    return out;
 }
 
 } // namespace zarntest

@@ -4,8 +4,18 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace zarntest {
+
+// One object on the accessibility bus as a screen reader reads it.
+struct Accessible {
+    QString name;
+    QString role; // the bus's role name: "alert", "push button", "list item"
+    bool showing = false;
+    bool selected = false;
+    std::vector<Accessible> children;
+};
 
 // A session bus of our own with the accessibility bus behind it, so a test
 // reads a window's texts as a screen reader would. Not ready when
@@ -28,6 +38,9 @@ public:
     // of the programs on the bus (a label's name is its text); the
     // window's own name first.
     QStringList windowTexts(const QString& title) const;
+    // Every top-level window of the programs on the bus, with what is
+    // inside it.
+    std::vector<Accessible> windows() const;
 
 private:
     QProcess m_daemon;
