@@ -109,7 +109,9 @@ void LiveFeatures::onChanged(const DocumentChange& change)
         m_problems.clear();
     else
         m_problems.followEdit(change.raw.position, change.raw.removed, change.raw.added);
-    showProblems();
+    // The window's lines are read again when the check comes: reading every
+    // problem's line and column is a pass over the text, too much for a key.
+    showProblems(Refresh::Edited);
     m_check.start();
 }
 
@@ -135,13 +137,13 @@ void LiveFeatures::setShowProblems(bool on)
         m_window->close();
 }
 
-void LiveFeatures::showProblems()
+void LiveFeatures::showProblems(Refresh refresh)
 {
     std::vector<int> marks;
     marks.reserve(m_problems.list().size());
     for (const bracers::Problem& p : m_problems.list())
         marks.push_back(p.position);
-    m_parts.view.setWavyMarks(std::move(marks), m_parts.operatorColor());
+    m_parts.view.setWavyMarks(std::move(marks), m_parts.operatorColor(), refresh == Refresh::Edited);
     const QString count = m_problems.countText();
     m_parts.status.setPanelText(kPanel, count);
     // A changed name is told to a screen reader.
@@ -149,7 +151,7 @@ void LiveFeatures::showProblems()
     QLabel* panel = m_parts.status.panel(kPanel);
     if (panel->accessibleName() != name)
         panel->setAccessibleName(name);
-    if (m_window && m_window->isVisible())
+    if (refresh == Refresh::All && m_window && m_window->isVisible())
         fillWindow();
 }
 

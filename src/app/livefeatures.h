@@ -60,7 +60,9 @@ public:
 private:
     void onChanged(const DocumentChange& change);
     void setShowProblems(bool on);
-    void showProblems();
+    // Edited: the marks moved with an edit, and the window waits for the check.
+    enum class Refresh { All, Edited };
+    void showProblems(Refresh refresh = Refresh::All);
     void openWindow();
     void fillWindow();
     void goTo(int index);

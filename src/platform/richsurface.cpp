@@ -748,13 +748,15 @@ void RichSurface::paintEvent(QPaintEvent* e)
     paintWavyMarks(e->rect());
 }
 
-void RichSurface::setWavyMarks(std::vector<int> positions, ColorValue color)
+void RichSurface::setWavyMarks(std::vector<int> positions, ColorValue color, bool moved)
 {
     if (positions == m_wavyMarks && color == m_wavyColor)
         return;
+    const bool repaint = !moved || positions.size() != m_wavyMarks.size() || color != m_wavyColor;
     m_wavyMarks = std::move(positions);
     m_wavyColor = color;
-    viewport()->update();
+    if (repaint)
+        viewport()->update();
 }
 
 void RichSurface::paintWavyMarks(const QRect& area)

@@ -116,7 +116,9 @@ public:
     // Wavy underlines under the characters at these positions (sorted),
     // drawn by the view over the blocks on screen: never in the document,
     // its colours or the extra selections.
-    void setWavyMarks(std::vector<int> positions, ColorValue color);
+    // `moved`: the same marks, moved by an edit that Qt repaints the blocks
+    // of; nothing else needs painting again.
+    void setWavyMarks(std::vector<int> positions, ColorValue color, bool moved = false);
     const std::vector<int>& wavyMarks() const { return m_wavyMarks; }
     // How many marks the last paint drew, for tests.
     int wavyMarksPainted() const { return m_wavyPainted; }
