@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/scriptfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -42,18 +44,10 @@ inline QString exampleScript(qsizetype size)
     return s;
 }
 
-// The example-shaped script of `size` as a UTF-8 file, written on first use
-// and kept for the run.
+// The example-shaped script of `size` as a UTF-8 file.
 inline QString exampleScriptFile(qsizetype size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("examples%1.txt").arg(size));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(exampleScript(size).toUtf8());
-    }
-    return path;
+    return runFile(QStringLiteral("examples%1.txt").arg(size), [size] { return exampleScript(size); });
 }
 
 } // namespace zarnbench

@@ -8,18 +8,24 @@
 
 namespace zarnbench {
 
-// The generated script of `size` as a plain-text file, written on first use
+// A file of the run's own folder, written as UTF-8 from `text()` on first use
 // and kept for the run.
-inline QString scriptFile(qsizetype size)
+template <typename Text> QString runFile(const QString& name, Text&& text)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("script%1.txt").arg(size));
+    const QString path = dir.filePath(name);
     if (!QFile::exists(path)) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(script(size).toUtf8());
+        f.write(text().toUtf8());
     }
     return path;
+}
+
+// The generated script of `size` as a plain-text file.
+inline QString scriptFile(qsizetype size)
+{
+    return runFile(QStringLiteral("script%1.txt").arg(size), [size] { return script(size); });
 }
 
 } // namespace zarnbench

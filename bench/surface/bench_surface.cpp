@@ -868,15 +868,22 @@ QString scriptWith(const QString& word, qsizetype size, int matches)
     return text;
 }
 
-// The script as a file of the folder, for the window to open.
-QString writeScript(const QTemporaryDir& dir, const QString& text)
-{
-    const QString path = dir.filePath(QStringLiteral("zorp.txt"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text.toUtf8());
-    return path;
-}
+// The shown window over a script of `size` holding `matches` times "Zorp",
+// beside a shown bare widget made like its editor over the same text.
+struct WindowBesideBare {
+    QString text;
+    ShippedWindow window;
+    std::unique_ptr<QPlainTextEdit> bare;
+    WindowBesideBare(qsizetype size, int matches)
+        : text(scriptWith(QStringLiteral("Zorp"), size, matches))
+        , window(zarnbench::runFile(
+              QStringLiteral("zorp%1-%2.txt").arg(size).arg(matches), [this] { return text; }))
+        , bare(bareLike(window.main, text, false))
+    {
+        showSized(bare.get(), window.editor().size());
+        likeEditor(*bare, window.editor());
+    }
+};
 
 // Replace All of 10,000 matches in a 1 MB script in the shown main window
 // (the Replace dialog's button: plan, one batch edit, repaint), beside a bare
@@ -885,14 +892,12 @@ QString writeScript(const QTemporaryDir& dir, const QString& text)
 void BM_ReplaceAllInWindow1MB(benchmark::State& state)
 {
     int replaced = 0;
-    QTemporaryDir dir;
-    const QString text = scriptWith(QStringLiteral("Zorp"), kMB, 10000);
-    const QString path = writeScript(dir, text);
     reportInterleaved(state, [&] {
-        ShippedWindow w(path);
-        auto bare = bareLike(w.main, text, false);
-        showSized(bare.get(), w.editor().size());
-        likeEditor(*bare, w.editor());
+        WindowBesideBare pair(kMB, 10000);
+        ShippedWindow& w = pair.window;
+        const QString& text = pair.text;
+        const QString path = w.main.activeFileName();
+        auto& bare = pair.bare;
         w.main.menus().action(QStringLiteral("mnuReplace"))->trigger();
         auto* replace = w.main.findChild<zarn::dlgReplace*>(QStringLiteral("dlgReplace"));
         replace->txtFindString()->setText(QStringLiteral("zorp"));
@@ -938,14 +943,12 @@ BENCHMARK(BM_ReplaceAllInWindow1MB)->Iterations(1)->UseManualTime()->Unit(benchm
 void BM_FindNextInWindow10MB(benchmark::State& state)
 {
     bool found = false;
-    QTemporaryDir dir;
-    const QString text = scriptWith(QStringLiteral("Zorp"), 10 * kMB, 400);
-    const QString path = writeScript(dir, text);
     reportInterleaved(state, [&] {
-        ShippedWindow w(path);
-        auto bare = bareLike(w.main, text, false);
-        showSized(bare.get(), w.editor().size());
-        likeEditor(*bare, w.editor());
+        WindowBesideBare pair(10 * kMB, 400);
+        ShippedWindow& w = pair.window;
+        const QString& text = pair.text;
+        const QString path = w.main.activeFileName();
+        auto& bare = pair.bare;
         w.main.menus().action(QStringLiteral("mnuFind"))->trigger();
         auto* find = w.main.findChild<zarn::dlgFind*>(QStringLiteral("dlgFind"));
         find->txtFind()->setText(QStringLiteral("zorp"));
