@@ -150,6 +150,12 @@ bool EditorEndToEnd::xdotool(const QStringList& args)
     return p.waitForFinished(kStepMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool EditorEndToEnd::startAccessibilityBus()
+{
+    m_a11y = std::make_unique<AccessibilityBus>(childEnvironment(), path("a11y.log"), kStepMs);
+    return m_a11y->isReady();
+}
+
 QProcessEnvironment EditorEndToEnd::childEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -79,6 +79,9 @@ protected:
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
     std::unique_ptr<XConnection> m_x;
+    // Starts the accessibility bus for the editor to show itself on, before
+    // the editor starts; false when the bus services are not installed.
+    bool startAccessibilityBus();
     // When set before the editor starts, the editor shows itself on it.
     std::unique_ptr<AccessibilityBus> m_a11y;
     QProcess m_editor;

@@ -54,8 +54,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EditorEndToEnd::SetUp());
         if (IsSkipped())
             return;
-        m_a11y = std::make_unique<AccessibilityBus>(childEnvironment(), path("a11y.log"), kStepMs);
-        if (!m_a11y->isReady())
+        if (!startAccessibilityBus())
             GTEST_SKIP() << "no accessibility bus (dbus-daemon, at-spi2-core are not installed)";
     }
 
