@@ -61,10 +61,12 @@ struct Editor {
     }
 };
 
+// Shared by the benchmarks and left to the end of the process: a widget
+// destroyed after the application has gone crashes at exit.
 Editor& editor()
 {
-    static Editor e;
-    return e;
+    static Editor* e = new Editor;
+    return *e;
 }
 
 // One key and its Backspace in the middle of the coloured script, events
