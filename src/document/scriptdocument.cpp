@@ -475,6 +475,41 @@ int ScriptDocument::toOffset(int position) const
     return m_map.toOffset(position);
 }
 
+int ScriptDocument::rawPosition(int viewPosition) const
+{
+    return viewPosition;
+}
+
+int ScriptDocument::viewPosition(int position, OffsetMap::Inside) const
+{
+    return position;
+}
+
+bool ScriptDocument::isSoftBreak(int) const
+{
+    return false;
+}
+
+bool ScriptDocument::continuesLine(const QTextBlock&) const
+{
+    return false;
+}
+
+int ScriptDocument::lineOf(const QTextBlock& block) const
+{
+    return block.blockNumber();
+}
+
+QTextBlock ScriptDocument::firstBlockOfLine(int line) const
+{
+    return m_doc->findBlockByNumber(line);
+}
+
+int ScriptDocument::lineCount() const
+{
+    return m_doc->blockCount();
+}
+
 // ---- edits ----------------------------------------------------------------
 
 void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichRun>* runs,

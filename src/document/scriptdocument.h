@@ -112,6 +112,32 @@ public:
     int toPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const;
     int toOffset(int position) const;
 
+    // ---- the view's positions ----
+    // A line too long to lay out at every key is shown as several blocks of
+    // Qt's document; the separators between them are soft breaks, which the
+    // text does not hold. View positions are Qt's (QTextCursor, QTextBlock);
+    // positions (the tracked copy, the colour layer, rawView) and offsets
+    // count no soft break. Without a long line the two are the same.
+    int rawPosition(int viewPosition) const;
+    // At a soft break a position has two view positions: the end of the
+    // block above (Before) and the start of the one below (After).
+    int viewPosition(int position, OffsetMap::Inside side = OffsetMap::Inside::Before) const;
+    int viewToOffset(int viewPosition) const { return toOffset(rawPosition(viewPosition)); }
+    int toViewPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const
+    {
+        return viewPosition(toPosition(offset, inside), inside);
+    }
+    // Whether the separator at this view position is a soft break.
+    bool isSoftBreak(int viewPosition) const;
+    // Whether a soft break ends the block before this one: it shows more of
+    // the same line.
+    bool continuesLine(const QTextBlock& block) const;
+    // The line (from 0) a block shows, the first block of a line, and the
+    // number of lines.
+    int lineOf(const QTextBlock& block) const;
+    QTextBlock firstBlockOfLine(int line) const;
+    int lineCount() const;
+
     // ---- edits made by the program ----
     // Replaces content and formatting; CR LF, a lone CR and a lone LF all
     // break. A new document also forgets the plain-text format it came in.
