@@ -99,7 +99,7 @@ std::vector<int> offsets(const Text& t, int pattern)
             o = std::clamp(o + step(rng), 0, t.map.length());
         } else {
             const QTextBlock b = t.doc.findBlockByNumber(block(rng));
-            o = OffsetMap::startOffset(b) + b.length() - 1 + i % 2;
+            o = t.map.startOffset(b) + b.length() - 1 + i % 2;
         }
         out.push_back(o);
     }

@@ -18,24 +18,6 @@ constexpr int kSteps = 8;
 // a bisection; the first one often lands a few blocks short.
 constexpr int kMisses = 3;
 
-Spot spotOf(const QTextBlock& b, int number)
-{
-    return { b, number, b.position(), b.length() };
-}
-
-Spot next(const Spot& s)
-{
-    const QTextBlock b = s.block.next();
-    return { b, s.number + 1, s.position + s.length, b.length() };
-}
-
-Spot previous(const Spot& s)
-{
-    const QTextBlock b = s.block.previous();
-    const int length = b.length();
-    return { b, s.number - 1, s.position - length, length };
-}
-
 // Stand-ins for the blocks before the first and after the last, as search
 // bounds: they hold no offset and are never stepped from.
 Spot beforeFirst()
@@ -43,53 +25,14 @@ Spot beforeFirst()
     return { QTextBlock(), -1, 0, 0 };
 }
 
-Spot afterLast(int blocks, int characters)
+Spot afterLast(int blocks, int characters, int soft)
 {
-    return { QTextBlock(), blocks, characters, 0 };
+    return { QTextBlock(), blocks, characters, 0, soft };
 }
 
 int bitWidth(int n)
 {
     return int(std::bit_width(unsigned(n)));
-}
-
-// Steps s toward an offset (not negative) while it is near; true once s
-// holds it. The last block holds everything past the end.
-bool stepToOffset(Spot& s, int offset, int blocks)
-{
-    if (s.number < 0 || s.number >= blocks)
-        return false;
-    for (int k = 0;; ++k) {
-        if (offset < s.start()) {
-            if (k == kSteps || s.start() - offset > kNear)
-                return false;
-            s = previous(s);
-        } else if (offset >= s.end() && s.number + 1 < blocks) {
-            if (k == kSteps || offset - s.end() >= kNear)
-                return false;
-            s = next(s);
-        } else {
-            return true;
-        }
-    }
-}
-
-// The same for a position (not negative).
-bool stepToPosition(Spot& s, int position, int blocks)
-{
-    for (int k = 0;; ++k) {
-        if (position < s.position) {
-            if (k == kSteps || s.position - position > kNear)
-                return false;
-            s = previous(s);
-        } else if (position >= s.position + s.length && s.number + 1 < blocks) {
-            if (k == kSteps || position - s.position - s.length >= kNear)
-                return false;
-            s = next(s);
-        } else {
-            return true;
-        }
-    }
 }
 
 // Where the offset's position would be if the blocks strictly between lo
@@ -118,15 +61,78 @@ int positionInSpot(const Spot& s, int offset, OffsetMap::Inside inside, int bloc
 
 } // namespace
 
+Spot OffsetMap::spotOf(const QTextBlock& b, int number) const
+{
+    const int position = b.position();
+    const int length = b.length();
+    return { b, number, position, length, m_soft->before(position), m_soft->isSoft(position + length - 1) };
+}
+
+Spot OffsetMap::next(const Spot& s) const
+{
+    const QTextBlock b = s.block.next();
+    const int position = s.position + s.length;
+    const int length = b.length();
+    return { b, s.number + 1, position, length, s.soft + (s.softEnd ? 1 : 0),
+        m_soft->isSoft(position + length - 1) };
+}
+
+Spot OffsetMap::previous(const Spot& s) const
+{
+    const QTextBlock b = s.block.previous();
+    const int length = b.length();
+    const bool softEnd = m_soft->isSoft(s.position - 1);
+    return { b, s.number - 1, s.position - length, length, s.soft - (softEnd ? 1 : 0), softEnd };
+}
+
+// Steps s toward an offset (not negative) while it is near; true once s
+// holds it. The last block holds everything past the end.
+bool OffsetMap::stepToOffset(Spot& s, int offset, int blocks) const
+{
+    if (s.number < 0 || s.number >= blocks)
+        return false;
+    for (int k = 0;; ++k) {
+        if (offset < s.start()) {
+            if (k == kSteps || s.start() - offset > kNear)
+                return false;
+            s = previous(s);
+        } else if (offset >= s.end() && s.number + 1 < blocks) {
+            if (k == kSteps || offset - s.end() >= kNear)
+                return false;
+            s = next(s);
+        } else {
+            return true;
+        }
+    }
+}
+
+// The same for a view position (not negative).
+bool OffsetMap::stepToPosition(Spot& s, int position, int blocks) const
+{
+    for (int k = 0;; ++k) {
+        if (position < s.position) {
+            if (k == kSteps || s.position - position > kNear)
+                return false;
+            s = previous(s);
+        } else if (position >= s.position + s.length && s.number + 1 < blocks) {
+            if (k == kSteps || position - s.position - s.length >= kNear)
+                return false;
+            s = next(s);
+        } else {
+            return true;
+        }
+    }
+}
+
 void OffsetMap::setDocument(const QTextDocument* doc)
 {
     m_doc = doc;
     invalidate();
 }
 
-int OffsetMap::startOffset(const QTextBlock& block)
+int OffsetMap::startOffset(const QTextBlock& block) const
 {
-    return block.position() + block.blockNumber();
+    return block.position() + block.blockNumber() - 2 * m_soft->before(block.position());
 }
 
 // Both are plain fields of the document; what was kept under another
@@ -153,7 +159,7 @@ int OffsetMap::length() const
 {
     // Each break but the last block's separator counts twice.
     const int blocks = refresh().blocks;
-    return characters() + blocks - 2;
+    return characters() + blocks - 2 - 2 * m_soft->count();
 }
 
 Spot OffsetMap::probeAt(int position) const
@@ -228,10 +234,11 @@ Spot OffsetMap::spotForOffset(int offset) const
         return other;
     }
     const int characters = this->characters();
-    offset = std::min(offset, characters + blocks - 1); // within the last block's span
+    const int soft = m_soft->count();
+    offset = std::min(offset, characters + blocks - 1 - 2 * soft); // within the last block's span
     const bool before = m_hasLast && offset < found.start();
     const Spot lo = m_hasLast && !before ? found : beforeFirst();
-    const Spot hi = before ? found : afterLast(blocks, characters);
+    const Spot hi = before ? found : afterLast(blocks, characters, soft);
     found = search(offset, lo, hi, blocks);
     remember(found);
     return found;
@@ -241,6 +248,11 @@ void OffsetMap::noteEdit(int position, int removed, int added, int removedBreaks
 {
     if (!m_doc)
         return;
+    // A kept block's soft breaks would have to be counted again.
+    if (!m_soft->empty()) {
+        forget();
+        return;
+    }
     const Stamp was = m_stamp;
     const Stamp now { m_doc->revision(), m_doc->blockCount() };
     // What was kept is trusted only if this edit alone lies between.
@@ -283,13 +295,19 @@ QTextBlock OffsetMap::blockForOffset(int offset) const
     return spotForOffset(offset).block;
 }
 
-int OffsetMap::toPosition(int offset, Inside inside) const
+int OffsetMap::toViewPosition(int offset, Inside inside) const
 {
     const Spot s = spotForOffset(offset);
     return positionInSpot(s, offset, inside, m_stamp.blocks);
 }
 
-int OffsetMap::toOffset(int position) const
+int OffsetMap::toPosition(int offset, Inside inside) const
+{
+    const Spot s = spotForOffset(offset);
+    return positionInSpot(s, offset, inside, m_stamp.blocks) - s.soft;
+}
+
+Spot OffsetMap::spotForView(int position) const
 {
     m_probes = 0;
     const int blocks = refresh().blocks;
@@ -304,8 +322,19 @@ int OffsetMap::toOffset(int position) const
         s = probeAt(std::min(position, characters() - 1));
         remember(s);
     }
+    return s;
+}
+
+int OffsetMap::viewToOffset(int position) const
+{
+    const Spot s = spotForView(position);
     // Past the end is the last block's separator.
-    return std::min(position, s.position + s.length - 1) + s.number;
+    return std::min(std::max(position, 0), s.position + s.length - 1) - s.position + s.start();
+}
+
+int OffsetMap::toOffset(int position) const
+{
+    return viewToOffset(m_soft->toView(std::max(position, 0), false));
 }
 
 OffsetWalker::OffsetWalker(QStringView raw)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/softbreaks.h"
+
 #include <QStringView>
 #include <QTextBlock>
 
@@ -10,7 +12,9 @@ namespace zarn {
 // Converts between offsets that count every paragraph break as two
 // characters (CR LF) and the document's positions, which count one.
 // Offset o of block b is position o - b: finding b is a few block look-ups
-// on the document's own tree, never a walk over the text.
+// on the document's own tree, never a walk over the text. A soft break (a
+// separator of the document's that the text does not hold) counts none:
+// with s of them before block b, offset o is view position o - b + 2s.
 //
 // The last two blocks found are kept, so reads near either step to a
 // neighbour instead of searching. The owner calls invalidate() on every
@@ -22,8 +26,9 @@ public:
     // Where an offset that falls on the LF of a CR LF pair goes.
     enum class Inside { Before, After };
 
-    explicit OffsetMap(const QTextDocument* doc = nullptr)
+    explicit OffsetMap(const QTextDocument* doc = nullptr, const SoftBreaks* soft = nullptr)
         : m_doc(doc)
+        , m_soft(soft ? soft : &m_none)
     {
     }
     void setDocument(const QTextDocument* doc);
@@ -31,8 +36,12 @@ public:
     // change.
     void invalidate() { forget(); }
 
+    // Positions of the text, which hold no soft break.
     int toPosition(int offset, Inside inside = Inside::Before) const;
     int toOffset(int position) const;
+    // The same in the document's own positions.
+    int toViewPosition(int offset, Inside inside = Inside::Before) const;
+    int viewToOffset(int viewPosition) const;
     // The offset after the last character (the length of Text).
     int length() const;
 
@@ -40,11 +49,12 @@ public:
     // start or past the end give the first or the last block.
     QTextBlock blockForOffset(int offset) const;
     // The offset of the block's first character.
-    static int startOffset(const QTextBlock& block);
+    int startOffset(const QTextBlock& block) const;
 
     // An edit the owner saw at `position` (removed and added counts, and the
     // paragraph breaks among them), already applied: the kept block stays
-    // known, moved by the edit, unless the edit touched it.
+    // known, moved by the edit, unless the edit touched it. With soft breaks
+    // it is forgotten.
     void noteEdit(int position, int removed, int added, int removedBreaks, int addedBreaks);
 
     // Block look-ups (findBlock, findBlockByNumber) the last conversion made.
@@ -57,8 +67,11 @@ public:
         int number = 0;
         int position = 0;
         int length = 0; // with the separator
-        int start() const { return position + number; }
-        int end() const { return start() + length + 1; } // past the break
+        int soft = 0; // soft breaks before the block
+        bool softEnd = false; // its separator is one
+        int start() const { return position + number - 2 * soft; }
+        // Past the break, which is two offsets, or none when soft.
+        int end() const { return start() + length + (softEnd ? -1 : 1); }
     };
 
     // The block holding the offset, as blockForOffset, with where it starts.
@@ -85,7 +98,16 @@ private:
     Spot probeNumber(int number) const;
     Spot search(int offset, Spot lo, Spot hi, int blocks) const;
 
+    Spot spotOf(const QTextBlock& b, int number) const;
+    Spot next(const Spot& s) const;
+    Spot previous(const Spot& s) const;
+    bool stepToOffset(Spot& s, int offset, int blocks) const;
+    bool stepToPosition(Spot& s, int position, int blocks) const;
+    Spot spotForView(int position) const;
+
     const QTextDocument* m_doc = nullptr;
+    SoftBreaks m_none;
+    const SoftBreaks* m_soft;
     mutable Stamp m_stamp;
     mutable Spot m_last;
     mutable bool m_hasLast = false;

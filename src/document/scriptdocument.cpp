@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -170,7 +171,7 @@ ScriptDocument::UserEditScope::~UserEditScope()
 ScriptDocument::ScriptDocument(QObject* parent)
     : QObject(parent)
     , m_doc(new QTextDocument(this))
-    , m_map(m_doc)
+    , m_map(m_doc, &m_soft)
     , m_tracked(m_map)
 {
     m_doc->setUndoRedoEnabled(false);
@@ -192,9 +193,11 @@ void ScriptDocument::onContentsChange(int position, int removed, int added)
         invalidateOffsets();
         return;
     }
+    const QScopedValueRollback<bool> reporting(m_inReport, true);
     // Qt may hand a split or joined block another's layout and state.
-    const bool marked = markStale(position, added);
-    const bool edit = followChange(position, removed, added);
+    const bool marked = markStaleView(position, added);
+    const bool edit
+        = m_mode == Capture::Soft ? (invalidateOffsets(), false) : followChange(position, removed, added);
     // The layer is in step now, and Qt lays the blocks out next. Inside a
     // batch it is not, until the batch ends.
     if (marked && m_mode != Capture::Layout && m_mode != Capture::Batch)
@@ -208,7 +211,7 @@ bool ScriptDocument::followChange(int position, int removed, int added)
     // Our own format calls change no text; a count that differs is an edit
     // whatever is running.
     if (m_mode == Capture::Format && removed == added) {
-        readFormats(position, added);
+        readViewFormats(position, added);
         return false;
     }
     // A batch follows the text itself; a new layout changes no format.
@@ -219,7 +222,7 @@ bool ScriptDocument::followChange(int position, int removed, int added)
     // Qt reports a format change as the same count removed and added.
     if (removed == added && sameAsTracked(position, added)) {
         invalidateOffsets();
-        readFormats(position, added);
+        readViewFormats(position, added);
         return false;
     }
     dropTextCache();
@@ -236,10 +239,28 @@ void ScriptDocument::dropTextCache()
 bool ScriptDocument::sameAsTracked(int position, int length) const
 {
     const GapBuffer& tracked = m_tracked.text();
+    const int viewLength = m_doc->characterCount() - 1;
     // A block format change that reaches the end counts the final separator.
-    if (position + length == tracked.size() + 1 && m_doc->characterCount() - 1 == tracked.size())
+    if (position + length == viewLength + 1 && viewTextLength() == tracked.size())
         --length;
-    if (position < 0 || position + length > tracked.size())
+    if (position < 0 || position + length > viewLength)
+        return false;
+    const int raw = m_soft.toRaw(position);
+    if (!m_soft.empty()) {
+        // The view's text with its soft breaks taken out, where they must be.
+        const std::vector<int> soft = m_soft.within(position, length);
+        if (soft.empty())
+            return raw + length <= tracked.size()
+                && rawFromDocument(m_doc, position, length) == tracked.mid(raw, length);
+        QString view = rawFromDocument(m_doc, position, length);
+        for (auto it = soft.rbegin(); it != soft.rend(); ++it) {
+            if (view.at(*it - position) != kParagraph)
+                return false;
+            view.remove(*it - position, 1);
+        }
+        return raw + view.size() <= tracked.size() && view == tracked.mid(raw, view.size());
+    }
+    if (position + length > tracked.size())
         return false;
     // Each characterAt is a tree search: a long range is read block by block.
     if (length > kCharacterReads)
@@ -253,16 +274,17 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
 bool ScriptDocument::captureEdit(int position, int removed, int added)
 {
     const int length = m_doc->characterCount() - 1;
-    const int tracked = m_tracked.size();
+    // The view before the edit: the tracked copy and the soft breaks.
+    const int before = m_tracked.size() + m_soft.count();
     // A change that reaches the end may count the final separator on both
     // sides (a layout's formats cover it).
-    if (position + added == length + 1 && removed > 0 && tracked - removed + added == length) {
+    if (position + added == length + 1 && removed > 0 && before - removed + added == length) {
         --removed;
         --added;
     }
     // Whole-document replacements report the final separator too; resync
     // rather than trust counts that do not add up.
-    if (position < 0 || position + added > length || tracked - removed + added != length) {
+    if (position < 0 || position + added > length || before - removed + added != length) {
         resync();
         return true;
     }
@@ -277,8 +299,15 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
     }
     const int reportedAt = position;
     const int reported = added;
-    if (m_mode == Capture::MergedInput) {
-        const QString before = m_tracked.text().mid(position, removed);
+    // Soft breaks the edit took away with the text around them; those in
+    // what is the same on either side stay.
+    const std::vector<int> gone = m_soft.within(position, removed);
+    int raw = m_soft.toRaw(position);
+    if (m_mode == Capture::MergedInput || !gone.empty()) {
+        // What the view held: the tracked text with the soft breaks in it.
+        QString before = m_tracked.text().mid(raw, removed - int(gone.size()));
+        for (int at : gone)
+            before.insert(at - position, kParagraph);
         qsizetype head = 0;
         while (head < before.size() && head < now.size() && before[head] == now[head])
             ++head;
@@ -286,30 +315,48 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
         while (tail < before.size() - head && tail < now.size() - head
             && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
             ++tail;
+        std::vector<int> kept;
+        int softInHead = 0;
+        int softInMiddle = 0;
+        for (int at : gone) {
+            if (at - position < head) {
+                kept.push_back(at);
+                ++softInHead;
+            } else if (at - position >= before.size() - tail) {
+                kept.push_back(at + added - removed);
+            } else {
+                ++softInMiddle;
+            }
+        }
+        m_soft.edited(position, removed, added);
+        m_soft.reinstate(kept);
         if (head + tail == before.size() && head + tail == now.size()) {
-            readFormats(reportedAt, reported);
+            readViewFormats(reportedAt, reported);
             return false; // only formats changed
         }
+        raw += int(head) - softInHead;
         position += int(head);
-        removed = int(before.size() - head - tail);
+        removed = int(before.size() - head - tail) - softInMiddle;
         added = int(now.size() - head - tail);
         now = now.mid(head, added);
+    } else {
+        m_soft.edited(position, removed, added);
     }
-    e.position = position;
+    e.position = raw;
     e.removed = removed;
     // Replaced text takes the colour of its first character.
     e.color = m_nextEditColorSet ? m_nextEditColor
-        : removed > 0            ? m_tracked.colors().colorAt(position)
-                                 : insertionColor(position);
+        : removed > 0            ? m_tracked.colors().colorAt(raw)
+                                 : insertionColor(raw);
     m_nextEditColorSet = false;
     // Each new character's font is Qt's; formats around a merged edit may
     // have changed with it.
     if (reported == added)
-        e.fonts = formatsInDocument(position, added);
+        e.fonts = formatsInDocument(raw, added);
     m_tracked.apply(e);
-    followCaret(position, removed, added);
+    followCaret(raw, removed, added);
     if (reported != added)
-        readFormats(reportedAt, reported);
+        readViewFormats(reportedAt, reported);
     return true;
 }
 
@@ -325,6 +372,16 @@ void ScriptDocument::resync()
     const int was = m_tracked.size();
     const std::optional<ColorValue> color = insertionColor(0);
     QString raw = m_doc->toRawText();
+    // The soft breaks are taken out where they still stand; where they do
+    // not, the view is trusted as it is.
+    const std::vector<int>& soft = m_soft.viewPositions();
+    if (std::all_of(
+            soft.begin(), soft.end(), [&](int at) { return at < raw.size() && raw[at] == kParagraph; })) {
+        for (auto it = soft.rbegin(); it != soft.rend(); ++it)
+            raw.remove(*it, 1);
+    } else {
+        m_soft.clear();
+    }
     const int size = int(raw.size());
     ColorLayer colors;
     colors.reset(size, color);
@@ -336,6 +393,14 @@ void ScriptDocument::resync()
     dropTextCache();
 }
 
+int ScriptDocument::offsetOfPosition(int position) const
+{
+    // Straight from Qt's blocks: the map keeps the block of the reads,
+    // which an edit elsewhere should not move.
+    const QTextBlock b = m_doc->findBlock(m_soft.toView(position, false));
+    return position + b.blockNumber() - m_soft.before(b.position());
+}
+
 void ScriptDocument::emitChange(bool wholeContent)
 {
     RawSpan span;
@@ -345,11 +410,8 @@ void ScriptDocument::emitChange(bool wholeContent)
     change.edits = &m_lastEdits;
     change.wholeContent = wholeContent;
     if (!m_lastEdits.empty()) {
-        // Straight from Qt's blocks: the map keeps the block of the reads,
-        // which an edit elsewhere should not move.
-        auto offsetOf = [this](int position) { return position + m_doc->findBlock(position).blockNumber(); };
-        change.position = offsetOf(span.position);
-        change.added = offsetOf(span.position + span.added) - change.position;
+        change.position = offsetOfPosition(span.position);
+        change.added = offsetOfPosition(span.position + span.added) - change.position;
         // The edits added this many breaks more than they removed; the span's
         // other breaks were there before too.
         change.linesAdded = change.added - span.added;
@@ -358,6 +420,8 @@ void ScriptDocument::emitChange(bool wholeContent)
     }
     emit Change();
     emit changed(change);
+    if (!m_lastEdits.empty() && !wholeContent)
+        boundLines(span.position, span.added);
 }
 
 void ScriptDocument::queueFlush()
@@ -389,6 +453,87 @@ void ScriptDocument::flushUserEdit()
     reportUserEdit();
 }
 
+// ---- long lines ---------------------------------------------------------------
+
+void ScriptDocument::boundLines(int position, int length)
+{
+    // Never inside Qt's own report, where the document cannot be edited.
+    if (m_inReport)
+        return;
+    QTextBlock first = m_doc->findBlock(m_soft.toView(position, false));
+    QTextBlock last = m_doc->findBlock(m_soft.toView(position + length, true));
+    if (!first.isValid() || !last.isValid())
+        return;
+    // A neighbour on either side may be joined to an edited block.
+    if (first.previous().isValid())
+        first = first.previous();
+    if (last.next().isValid())
+        last = last.next();
+    struct Change {
+        int at;
+        bool join; // else a cut
+    };
+    std::vector<Change> changes;
+    int joined = 0; // the length of the block the one above is now part of
+    for (QTextBlock b = first;; b = b.next()) {
+        const int len = b.length() - 1;
+        if (len > SoftBreaks::kLongest) {
+            std::vector<int> cuts;
+            SoftBreaks::cutLine(b.text(), 0, len, cuts);
+            for (int at : cuts)
+                changes.push_back({ b.position() + at, false });
+            joined = len;
+        } else if (b != first && continuesLine(b) && joined + len <= SoftBreaks::kPiece) {
+            changes.push_back({ b.position() - 1, true });
+            joined += len;
+        } else {
+            joined = len;
+        }
+        if (b == last)
+            break;
+    }
+    if (changes.empty())
+        return;
+    CaptureScope cutting(*this, Capture::Soft);
+    static const QString separator(kParagraph);
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    // Last first, so the positions before stay as they were; the soft
+    // breaks are told first, so a block Qt reports is read in step.
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        if (it->join) {
+            m_soft.removed(it->at);
+            c.setPosition(it->at);
+            c.setPosition(it->at + 1, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        } else {
+            m_soft.inserted(it->at);
+            c.setPosition(it->at);
+            c.insertText(separator);
+        }
+    }
+    c.endEditBlock();
+    invalidateOffsets();
+}
+
+void ScriptDocument::relearnSoftBreaks()
+{
+    // Any separator of the view that the tracked copy has no break for is
+    // soft; which of two neighbours is which does not change a position.
+    std::vector<int> soft;
+    const GapBuffer& text = m_tracked.text();
+    int raw = 0;
+    for (QTextBlock b = m_doc->firstBlock(); b.isValid() && b.next().isValid(); b = b.next()) {
+        const int len = b.length() - 1;
+        raw += len;
+        if (raw < text.size() && text.at(raw) == kParagraph)
+            ++raw;
+        else
+            soft.push_back(b.position() + len);
+    }
+    m_soft.assign(std::move(soft));
+}
+
 // ---- reads ----------------------------------------------------------------
 
 void ScriptDocument::invalidateOffsets()
@@ -409,7 +554,7 @@ QChar ScriptDocument::charAt(int offset) const
     const int within = offset - b.start();
     const int len = b.length - 1;
     if (within < len)
-        return m_tracked.text().at(b.position + within);
+        return m_tracked.text().at(b.position - b.soft + within);
     return within == len ? QChar(u'\r') : QChar(u'\n');
 }
 
@@ -427,25 +572,32 @@ QString ScriptDocument::text(int from, int length) const
     const OffsetMap::Spot first = m_map.spotForOffset(from);
     QTextBlock b = first.block;
     int start = first.start();
-    int position = first.position;
+    int view = first.position;
+    int position = first.position - first.soft;
     int len = first.length - 1;
     int at = from;
+    auto toNext = [&](int breakLength) {
+        start += len + 2 * breakLength;
+        position += len + breakLength;
+        view += len + 1;
+        b = b.next();
+        len = b.length() - 1;
+    };
     while (out.size() < length && b.isValid()) {
         const int within = at - start;
         if (within < len) {
             const int n = std::min(len - within, length - int(out.size()));
             m_tracked.text().appendTo(out, position + within, n);
             at += n;
+        } else if (m_soft.isSoft(view + len)) {
+            toNext(0);
         } else if (within == len) {
             out += QLatin1Char('\r');
             ++at;
         } else {
             out += QLatin1Char('\n');
             ++at;
-            start += len + 2;
-            position += len + 1;
-            b = b.next();
-            len = b.length() - 1;
+            toNext(1);
         }
     }
     return out;
@@ -477,37 +629,49 @@ int ScriptDocument::toOffset(int position) const
 
 int ScriptDocument::rawPosition(int viewPosition) const
 {
-    return viewPosition;
+    return m_soft.toRaw(viewPosition);
 }
 
-int ScriptDocument::viewPosition(int position, OffsetMap::Inside) const
+int ScriptDocument::viewPosition(int position, OffsetMap::Inside side) const
 {
-    return position;
+    return m_soft.toView(position, side == OffsetMap::Inside::After);
 }
 
-bool ScriptDocument::isSoftBreak(int) const
+bool ScriptDocument::isSoftBreak(int viewPosition) const
 {
-    return false;
+    return m_soft.isSoft(viewPosition);
 }
 
-bool ScriptDocument::continuesLine(const QTextBlock&) const
+bool ScriptDocument::continuesLine(const QTextBlock& block) const
 {
-    return false;
+    return block.isValid() && block.position() > 0 && m_soft.isSoft(block.position() - 1);
 }
 
 int ScriptDocument::lineOf(const QTextBlock& block) const
 {
-    return block.blockNumber();
+    return block.blockNumber() - m_soft.before(block.position());
 }
 
 QTextBlock ScriptDocument::firstBlockOfLine(int line) const
 {
-    return m_doc->findBlockByNumber(line);
+    // The line of soft break i is that of the block above it, which never
+    // decreases with i: the line's first block follows those before it.
+    const std::vector<int>& soft = m_soft.viewPositions();
+    int lo = 0;
+    int hi = int(soft.size());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_doc->findBlock(soft[size_t(mid)]).blockNumber() - mid < line)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return m_doc->findBlockByNumber(line + lo);
 }
 
 int ScriptDocument::lineCount() const
 {
-    return m_doc->blockCount();
+    return m_doc->blockCount() - m_soft.count();
 }
 
 // ---- edits ----------------------------------------------------------------
@@ -554,19 +718,35 @@ void ScriptDocument::replaceContent(QString newlineText, const std::vector<RichR
     const QStringView rawView = m_tracked.contiguous();
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawView.data()), rawView.size());
     m_doc->clear();
+    // A line too long to lay out at every key goes in as several blocks.
+    const std::vector<int> cuts = SoftBreaks::cutsFor(rawView);
+    std::vector<int> soft;
+    soft.reserve(cuts.size());
     QTextCursor c(m_doc);
     c.beginEditBlock();
     // Appending run by run leaves the fragment tree nothing to split, unlike
     // formatting a finished text.
     int at = 0;
+    auto cut = cuts.begin();
+    static const QString separator(kParagraph);
     for (const auto& [length, format] : pieces) {
-        c.insertText(raw.mid(at, length), format);
-        at += length;
+        const int end = at + length;
+        for (; cut != cuts.end() && *cut < end; ++cut) {
+            if (*cut > at)
+                c.insertText(raw.mid(at, *cut - at), format);
+            soft.push_back(*cut + int(soft.size()));
+            c.insertText(separator, format);
+            at = *cut;
+        }
+        c.insertText(raw.mid(at, end - at), format);
+        at = end;
     }
     c.endEditBlock();
+    m_soft.assign(std::move(soft));
     invalidateOffsets();
     // Qt breaks blocks where we expect; should it ever not, trust Qt.
-    if (m_tracked.size() != m_doc->characterCount() - 1) {
+    if (m_tracked.size() != viewTextLength()) {
+        m_soft.clear();
         QString actual = m_doc->toRawText();
         ColorLayer plain;
         plain.reset(int(actual.size()), startColor);
@@ -602,9 +782,9 @@ int ScriptDocument::replace(int start, int length, const QString& text, const QT
     {
         CaptureScope program(*this, Capture::Program);
         QTextCursor c(m_doc);
-        c.setPosition(m_map.toPosition(start, OffsetMap::Inside::Before));
+        c.setPosition(m_map.toViewPosition(start, OffsetMap::Inside::Before));
         if (end > start)
-            c.setPosition(m_map.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+            c.setPosition(m_map.toViewPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
         if (format) {
             QTextCharFormat font = *format;
             font.clearForeground();
@@ -642,7 +822,8 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
                 const int end = std::clamp(start + std::max(r.length, 0), start, total);
                 const int qs = walker.toPosition(start, OffsetMap::Inside::Before);
                 const int qe = end > start ? walker.toPosition(end, OffsetMap::Inside::After) : qs;
-                probe.setPosition(qe > qs ? qs + 1 : qs);
+                const int vs = m_soft.toView(qs, qe > qs);
+                probe.setPosition(qe > qs ? vs + 1 : vs);
                 // A break's format is the next block's; the cursor there would
                 // give the next line's first character instead.
                 formats.push_back(
@@ -671,19 +852,24 @@ void ScriptDocument::replaceAll(const std::vector<Replacement>& replacements)
         QTextCursor c(m_doc);
         c.beginEditBlock();
         // Last first: the earlier positions stay where they were.
+        const bool soft = !m_soft.empty();
         for (size_t i = edits.size(); i-- > 0;) {
             const TrackedEdit& e = edits[i];
-            c.setPosition(e.position);
-            c.setPosition(e.position + e.removed, QTextCursor::KeepAnchor);
+            const int from = soft ? m_soft.toView(e.position, e.removed > 0) : e.position;
+            c.setPosition(from);
+            c.setPosition(soft ? m_soft.toView(e.position + e.removed, false) : e.position + e.removed,
+                QTextCursor::KeepAnchor);
             QString added = e.text;
             added.replace(kParagraph, QLatin1Char('\n'));
             c.insertText(added, formats[i]);
         }
         c.endEditBlock();
         m_tracked.applyBatch(edits);
+        if (soft)
+            relearnSoftBreaks();
         invalidateOffsets();
         dropTextCache();
-        if (m_tracked.size() != m_doc->characterCount() - 1)
+        if (m_tracked.size() != viewTextLength())
             resync();
     }
     emitChange();
@@ -778,8 +964,8 @@ void ScriptDocument::mergeFormat(int start, int length, const QTextCharFormat& f
         return;
     CaptureScope formatting(*this, Capture::Format);
     QTextCursor c(m_doc);
-    c.setPosition(qs);
-    c.setPosition(qe, QTextCursor::KeepAnchor);
+    c.setPosition(m_soft.toView(qs, true));
+    c.setPosition(m_soft.toView(qe, false), QTextCursor::KeepAnchor);
     c.mergeCharFormat(font);
 }
 
@@ -857,6 +1043,14 @@ void ScriptDocument::recolor(int position, int length, std::optional<ColorValue>
 
 bool ScriptDocument::markStale(int position, int length)
 {
+    if (m_soft.empty())
+        return markStaleView(position, length);
+    const int from = m_soft.toView(std::max(position, 0), false);
+    return markStaleView(from, m_soft.toView(position + std::max(length, 0), true) - from);
+}
+
+bool ScriptDocument::markStaleView(int position, int length)
+{
     QTextBlock b = m_doc->findBlock(std::max(position, 0));
     const QTextBlock last = m_doc->findBlock(position + std::max(length, 0));
     if (!last.isValid() || last.blockNumber() - b.blockNumber() > kMarkedBlocks) {
@@ -908,13 +1102,18 @@ RichDocument ScriptDocument::richDocument() const
         });
     };
     static const QString newline = QStringLiteral("\n");
+    int soft = 0; // soft breaks before the block
     for (QTextBlock b = m_doc->firstBlock(); b.isValid(); b = b.next()) {
-        if (b != m_doc->firstBlock())
-            piece(newline, b.position() - 1, b.charFormat());
+        if (b != m_doc->firstBlock()) {
+            if (m_soft.isSoft(b.position() - 1))
+                ++soft;
+            else
+                piece(newline, b.position() - 1 - soft, b.charFormat());
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             if (frag.isValid())
-                piece(frag.text(), frag.position(), frag.charFormat());
+                piece(frag.text(), frag.position() - soft, frag.charFormat());
         }
     }
     return doc;
@@ -957,13 +1156,16 @@ void ScriptDocument::setDefaultFont(const QFont& font)
 FormatRuns ScriptDocument::formatsInDocument(int position, int length) const
 {
     FormatRuns out;
-    const int from = std::max(position, 0);
-    const int end = std::min(qint64(position) + std::max(length, 0), qint64(m_doc->characterCount() - 1));
-    if (end <= from)
+    const int rawFrom = std::max(position, 0);
+    const int rawEnd = std::min(qint64(position) + std::max(length, 0), qint64(viewTextLength()));
+    if (rawEnd <= rawFrom)
         return out;
+    const int from = m_soft.toView(rawFrom, true);
+    const int end = m_soft.toView(rawEnd, false);
     for (QTextBlock b = m_doc->findBlock(from); b.isValid() && b.position() - 1 < end; b = b.next()) {
-        // A break has the format of the block it begins, where Qt keeps it.
-        if (b.position() - 1 >= from)
+        // A break has the format of the block it begins, where Qt keeps it;
+        // a soft break is no character of the text.
+        if (b.position() - 1 >= from && !m_soft.isSoft(b.position() - 1))
             out.append(1, fontsOf(b.charFormat()));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -986,6 +1188,12 @@ void ScriptDocument::readFormats(int position, int length)
         = int(std::clamp(qint64(position) + std::max(length, 0), qint64(from), qint64(m_tracked.size())));
     if (to > from)
         m_tracked.setFonts(from, formatsInDocument(from, to - from));
+}
+
+void ScriptDocument::readViewFormats(int position, int length)
+{
+    const int from = m_soft.toRaw(std::max(position, 0));
+    readFormats(from, m_soft.toRaw(std::max(position, 0) + std::max(length, 0)) - from);
 }
 
 DocumentSnapshot ScriptDocument::recoverySnapshot(DocumentSnapshot spare) const

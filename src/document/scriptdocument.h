@@ -7,6 +7,7 @@
 #include "document/offsetmap.h"
 #include "document/plaintextcodec.h"
 #include "document/richdocument.h"
+#include "document/softbreaks.h"
 #include "document/textedit.h"
 #include "document/trackedtext.h"
 
@@ -276,8 +277,9 @@ public:
     // All, a whole new content) and no view styles a block meanwhile.
     // Format: a format change made through Qt directly (the view's typing
     // format). Layout: a view taking the document, which Qt reports as all
-    // new text.
-    enum class Capture { User, Program, MergedInput, Batch, Replacement, Format, Layout };
+    // new text. Soft: this class cutting or joining a long line's blocks,
+    // which changes no text.
+    enum class Capture { User, Program, MergedInput, Batch, Replacement, Format, Layout, Soft };
     // The only way into a mode; the mode before comes back at its end.
     class CaptureScope {
     public:
@@ -307,16 +309,20 @@ signals:
     void contentReplaced();
     // Colours changed without an edit: a view repaints.
     void colorsChanged();
-    // Inside Qt's report of a change to [position, position + length), the
-    // colours already in step, before Qt lays the blocks out again: a view
-    // can give them their colours now rather than lay them out twice.
+    // Inside Qt's report of a change to [position, position + length) (view
+    // positions), the colours already in step, before Qt lays the blocks out
+    // again: a view can give them their colours now rather than lay them out
+    // twice.
     void blocksEdited(int position, int length);
 
 private:
+    // Qt's reports are in view positions.
     void onContentsChange(int position, int removed, int added);
     // False when nothing but formats changed.
     bool captureEdit(int position, int removed, int added);
     void resync();
+    // Whether the view's [position, position + length) holds the text it
+    // held, soft breaks where they were.
     bool sameAsTracked(int position, int length) const;
     // Whole new content: `runs` give its formats and colours, else it takes
     // `plainFormat` and `fill`.
@@ -324,13 +330,16 @@ private:
         const QTextCharFormat* plainFormat = nullptr, std::optional<ColorValue> fill = std::nullopt);
     // The caret follows an edit of the tracked copy.
     void followCaret(int position, int removed, int added);
-    // The fonts Qt holds over [position, position + length) of the raw text.
+    // The fonts Qt holds over [position, position + length) of the text.
     FormatRuns formatsInDocument(int position, int length) const;
     // Reads them into the run list after a format change.
     void readFormats(int position, int length);
+    // The same for a view range.
+    void readViewFormats(int position, int length);
     // False when the range was too long to mark block by block: then every
-    // block is stale.
+    // block is stale. The first takes positions, the second view positions.
     bool markStale(int position, int length);
+    bool markStaleView(int position, int length);
     // Follows Qt's report of a change; true when it was an edit.
     bool followChange(int position, int removed, int added);
     bool isProgramMode() const
@@ -341,8 +350,18 @@ private:
     void emitChange(bool wholeContent = false);
     void queueFlush();
     void invalidateOffsets();
+    // The view's characters without the soft breaks: the text's length.
+    int viewTextLength() const { return m_doc->characterCount() - 1 - m_soft.count(); }
+    // Cuts the blocks of [position, position + length) (positions) longer
+    // than a bound, and joins neighbours that fit in one.
+    void boundLines(int position, int length);
+    // Where the soft breaks are, from the view and the tracked copy, after
+    // an edit this class did not follow piece by piece.
+    void relearnSoftBreaks();
+    int offsetOfPosition(int position) const;
 
     QTextDocument* m_doc; // owned (a child)
+    SoftBreaks m_soft; // in step with m_doc
     OffsetMap m_map;
     mutable TrackedText m_tracked; // told of Qt's edits; tells m_map
     std::optional<ColorValue> m_typingColor;
@@ -358,6 +377,7 @@ private:
     QFont m_baseFont; // the default font of rich text
     Capture m_mode = Capture::User;
     int m_userScopes = 0; // UserEditScopes open
+    bool m_inReport = false; // inside Qt's report of a change
     bool m_flushQueued = false;
 };
 

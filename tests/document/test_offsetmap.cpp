@@ -156,7 +156,7 @@ std::string mismatch(const OffsetMap& map, const Reference& ref, const std::vect
         }
         const QTextBlock b = map.blockForOffset(o);
         const int want = ref.blockOfOffset(o);
-        if (b.blockNumber() != want || OffsetMap::startOffset(b) != ref.starts[want])
+        if (b.blockNumber() != want || map.startOffset(b) != ref.starts[want])
             return describe("blockForOffset", o, b.blockNumber(), want);
     }
     return {};

@@ -28,9 +28,16 @@ QString crlf(QString raw)
 }
 
 // What the document says, read through Qt and not through the tracked copy.
+// What Qt holds, less the separators that only cut a long line into blocks.
 QString qtText(const ScriptDocument& d)
 {
-    return crlf(d.textDocument()->toRawText());
+    const QString view = d.textDocument()->toRawText();
+    QString text;
+    text.reserve(view.size());
+    for (qsizetype i = 0; i < view.size(); ++i)
+        if (!d.isSoftBreak(int(i)))
+            text += view[i];
+    return crlf(text);
 }
 
 // The format of the character at `offset`: a break's two characters share
@@ -39,11 +46,11 @@ QTextCharFormat formatAt(const ScriptDocument& d, int offset)
 {
     const QChar ch = d.charAt(offset);
     if (ch == u'\r' || ch == u'\n') {
-        const int separator = d.toPosition(offset, zarn::OffsetMap::Inside::Before);
+        const int separator = d.toViewPosition(offset, zarn::OffsetMap::Inside::Before);
         return d.textDocument()->findBlock(separator).next().charFormat();
     }
     QTextCursor c(d.textDocument());
-    c.setPosition(d.toPosition(offset) + 1);
+    c.setPosition(d.toViewPosition(offset) + 1);
     return c.charFormat();
 }
 
@@ -128,7 +135,8 @@ TEST(ScriptDocumentOffsets, ManyLinesAgreeWithAWalk)
 // ---- reads --------------------------------------------------------------------
 
 // Edits through the document and through a cursor on its QTextDocument, each
-// followed at once by reads near and far: the reads see the edit.
+// followed at once by reads near and far: the reads see the edit, also where
+// a long line is shown as several blocks.
 TEST(ScriptDocumentReads, CharAtAndTextAgreeWithTheWholeTextThroughEdits)
 {
     QRandomGenerator rng(23);
@@ -143,7 +151,9 @@ TEST(ScriptDocumentReads, CharAtAndTextAgreeWithTheWholeTextThroughEdits)
     ScriptDocument d;
     d.setText(start);
     int near = 0;
+    bool cut = false; // lines grow long enough to be shown as several blocks
     for (int step = 0; step < 300; ++step) {
+        cut = cut || d.lineCount() < d.textDocument()->blockCount();
         const int len = d.length();
         const QString inserts[] = { QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral("p\nq\n\nr"),
             QString(2000, QLatin1Char('L')), QString() };
@@ -160,8 +170,8 @@ TEST(ScriptDocumentReads, CharAtAndTextAgreeWithTheWholeTextThroughEdits)
             c.setPosition(
                 position + int(rng.bounded(std::min(8, chars - position) + 1)), QTextCursor::KeepAnchor);
             c.insertText(ins);
-            at = d.toOffset(position);
-            after = d.toOffset(c.position());
+            at = d.viewToOffset(position);
+            after = d.viewToOffset(c.position());
         }
         const QString t = qtText(d);
         ASSERT_EQ(d.length(), t.size()) << step;
@@ -182,6 +192,7 @@ TEST(ScriptDocumentReads, CharAtAndTextAgreeWithTheWholeTextThroughEdits)
         }
         ASSERT_EQ(d.text(), t) << step;
     }
+    EXPECT_TRUE(cut);
 }
 
 TEST(ScriptDocumentReads, BreaksReadAsCrThenLfAndOutsideIsNull)
@@ -330,9 +341,9 @@ TEST(ScriptDocumentTracking, RandomEditsRevertToThePreviousText)
             break;
         default: {
             QTextCursor c(d.textDocument());
-            c.setPosition(d.toPosition(start));
+            c.setPosition(d.toViewPosition(start));
             c.setPosition(
-                d.toPosition(start + count, zarn::OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+                d.toViewPosition(start + count, zarn::OffsetMap::Inside::After), QTextCursor::KeepAnchor);
             c.insertText(ins);
             processEvents();
             break;
