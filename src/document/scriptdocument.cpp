@@ -335,9 +335,10 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
             return false; // only formats changed
         }
         raw += int(head) - softInHead;
-        position += int(head);
         removed = int(before.size() - head - tail) - softInMiddle;
         added = int(now.size() - head - tail);
+        if (removed == 0 && added == 0)
+            return false; // only soft breaks went
         now = now.mid(head, added);
     } else {
         m_soft.edited(position, removed, added);

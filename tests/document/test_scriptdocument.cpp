@@ -29,7 +29,7 @@ QString crlf(QString raw)
 
 // What the document says, read through Qt and not through the tracked copy.
 // What Qt holds, less the separators that only cut a long line into blocks.
-QString qtText(const ScriptDocument& d)
+QString qtRawText(const ScriptDocument& d)
 {
     const QString view = d.textDocument()->toRawText();
     QString text;
@@ -37,7 +37,12 @@ QString qtText(const ScriptDocument& d)
     for (qsizetype i = 0; i < view.size(); ++i)
         if (!d.isSoftBreak(int(i)))
             text += view[i];
-    return crlf(text);
+    return text;
+}
+
+QString qtText(const ScriptDocument& d)
+{
+    return crlf(qtRawText(d));
 }
 
 // The format of the character at `offset`: a break's two characters share
@@ -319,45 +324,164 @@ TEST(ScriptDocumentEdits, FormatOnlyChangesAreNoEdits)
 // edit came in.
 TEST(ScriptDocumentTracking, RandomEditsRevertToThePreviousText)
 {
-    ScriptDocument d;
-    d.setText(QStringLiteral("first line\r\nsecond\r\nthird"));
-    ChangeRecorder rec(d);
-    QRandomGenerator rng(11);
-    for (int step = 0; step < 400; ++step) {
+    // Short lines, and a line long enough to be shown as several blocks.
+    const QString starts[] = { QStringLiteral("first line\r\nsecond\r\nthird"),
+        QStringLiteral("a\r\n") + QString(9000, QLatin1Char('m')) + QStringLiteral(" end\r\nz") };
+    for (const QString& start : starts) {
+        ScriptDocument d;
+        d.setText(start);
+        ChangeRecorder rec(d);
+        QRandomGenerator rng(11);
+        for (int step = 0; step < 400; ++step) {
+            const QString before = d.rawText();
+            rec.clear();
+            const int len = d.length();
+            const int from = int(rng.bounded(len + 1));
+            const int count = int(rng.bounded(std::min(6, len - from) + 1));
+            const QString inserts[] = { QStringLiteral("ins\nx"), QString(), QStringLiteral("\n"),
+                QString(300, QLatin1Char('w')) + QStringLiteral("\n\n") };
+            const QString& ins = inserts[rng.bounded(4)];
+            switch (rng.bounded(3)) {
+            case 0:
+                d.replace(from, count, ins);
+                break;
+            case 1:
+                d.replaceAll({ { from, count, ins } });
+                break;
+            default: {
+                QTextCursor c(d.textDocument());
+                c.setPosition(d.toViewPosition(from));
+                c.setPosition(
+                    d.toViewPosition(from + count, zarn::OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+                c.insertText(ins);
+                processEvents();
+                break;
+            }
+            }
+            ASSERT_EQ(d.rawText(), qtRawText(d)) << "the tracked copy follows the document";
+            if (d.rawText() == before && rec.log.isEmpty())
+                continue;
+            ASSERT_EQ(rec.before.size(), 1u) << step;
+            ASSERT_EQ(rec.before[0], before) << "step " << step;
+        }
         const QString before = d.rawText();
-        rec.clear();
-        const int len = d.length();
-        const int start = int(rng.bounded(len + 1));
-        const int count = int(rng.bounded(std::min(6, len - start) + 1));
-        const QString inserts[] = { QStringLiteral("ins\nx"), QString(), QStringLiteral("\n"),
-            QString(300, QLatin1Char('w')) + QStringLiteral("\n\n") };
-        const QString& ins = inserts[rng.bounded(4)];
-        switch (rng.bounded(3)) {
-        case 0:
-            d.replace(start, count, ins);
-            break;
-        case 1:
-            d.replaceAll({ { start, count, ins } });
-            break;
-        default: {
-            QTextCursor c(d.textDocument());
-            c.setPosition(d.toViewPosition(start));
-            c.setPosition(
-                d.toViewPosition(start + count, zarn::OffsetMap::Inside::After), QTextCursor::KeepAnchor);
-            c.insertText(ins);
-            processEvents();
-            break;
-        }
-        }
-        ASSERT_EQ(d.rawText(), d.textDocument()->toRawText()) << "the tracked copy follows the document";
-        if (d.rawText() == before && rec.log.isEmpty())
-            continue;
-        ASSERT_EQ(rec.before.size(), 1u) << step;
-        ASSERT_EQ(rec.before[0], before) << "step " << step;
+        d.setText(QStringLiteral("replaced"));
+        EXPECT_EQ(reverted(d), before);
     }
-    const QString before = d.rawText();
-    d.setText(QStringLiteral("replaced"));
-    EXPECT_EQ(reverted(d), before);
+}
+
+// ---- long lines ----------------------------------------------------------------
+
+using zarn::SoftBreaks;
+
+// Every block of the view within the bound, and as many lines as the text has.
+void expectBounded(const ScriptDocument& d)
+{
+    for (QTextBlock b = d.textDocument()->firstBlock(); b.isValid(); b = b.next())
+        EXPECT_LE(b.length() - 1, SoftBreaks::kLongest) << "block " << b.blockNumber();
+    EXPECT_EQ(d.lineCount(), d.rawText().count(QChar::ParagraphSeparator) + 1);
+}
+
+TEST(ScriptDocumentLongLines, ALongLineIsCutInTheViewOnly)
+{
+    QString line;
+    while (line.size() < 20000)
+        line += QStringLiteral("/echo {say hi} ");
+    const QString text = QStringLiteral("short\r\n") + line + QStringLiteral("\r\nlast");
+    ScriptDocument d;
+    d.setText(text);
+    expectBounded(d);
+    ASSERT_GT(d.textDocument()->blockCount(), 3);
+    EXPECT_EQ(d.text(), text);
+    EXPECT_EQ(qtText(d), text);
+    EXPECT_EQ(d.richDocument().text, QString(text).replace(CRLF, QStringLiteral("\n")));
+    // Each soft break: one position, two view positions, no offset of its own.
+    int breaks = 0;
+    for (QTextBlock b = d.textDocument()->firstBlock(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(d.lineOf(b), std::min(b.blockNumber(), 1 + (b.next().isValid() ? 0 : 1)));
+        if (!d.continuesLine(b))
+            continue;
+        ++breaks;
+        const int view = b.position();
+        const int position = d.rawPosition(view);
+        EXPECT_EQ(d.rawPosition(view - 1), position);
+        EXPECT_TRUE(d.isSoftBreak(view - 1));
+        EXPECT_EQ(d.viewPosition(position, zarn::OffsetMap::Inside::Before), view - 1);
+        EXPECT_EQ(d.viewPosition(position, zarn::OffsetMap::Inside::After), view);
+        const int offset = d.toOffset(position);
+        EXPECT_EQ(d.viewToOffset(view), offset);
+        EXPECT_EQ(d.toPosition(offset), position);
+        EXPECT_EQ(d.text(offset - 1, 2), text.mid(offset - 1, 2));
+        EXPECT_EQ(b.previous().text().back(), QLatin1Char(' ')) << "cut after a space";
+    }
+    EXPECT_EQ(breaks, d.textDocument()->blockCount() - 3);
+    EXPECT_EQ(d.firstBlockOfLine(2).text(), QStringLiteral("last"));
+    EXPECT_EQ(d.lineOf(d.firstBlockOfLine(1)), 1);
+    EXPECT_FALSE(d.continuesLine(d.firstBlockOfLine(1)));
+
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("long.txt"));
+    ASSERT_TRUE(d.saveFile(path, zarn::SaveType::Plain).ok);
+    ScriptDocument back;
+    ASSERT_TRUE(back.loadFile(path).ok);
+    EXPECT_EQ(back.text(), text);
+}
+
+TEST(ScriptDocumentLongLines, GrowingCutsAgainAndShrinkingJoins)
+{
+    ScriptDocument d;
+    d.setText(QStringLiteral("x"));
+    for (int i = 0; i < 100; ++i)
+        d.replace(d.length(), 0, QString(300, QLatin1Char('a' + i % 26)) + QLatin1Char(' '));
+    expectBounded(d);
+    const int blocks = d.textDocument()->blockCount();
+    EXPECT_GE(blocks, 30001 / SoftBreaks::kLongest);
+    // Each key at the end touches the last block only.
+    d.replace(d.length(), 0, QStringLiteral("z"));
+    EXPECT_EQ(d.textDocument()->blockCount(), blocks);
+    d.replace(10, d.length() - 20, QString());
+    EXPECT_EQ(d.textDocument()->blockCount(), 1) << "what fits in one block is one again";
+    EXPECT_EQ(d.length(), 20);
+}
+
+// Qt's own edits of the view, made as a key or a selection would make them,
+// where a soft break is in their way.
+TEST(ScriptDocumentLongLines, ViewEditsAcrossASoftBreakChangeOnlyTheText)
+{
+    const QString line = QString(SoftBreaks::kLongest + 100, QLatin1Char('q'));
+    struct Case {
+        const char* name;
+        int from; // view positions, from the soft break
+        int to;
+        const char* typed;
+        int removed; // characters of the text
+    };
+    const Case cases[] = {
+        { "the soft break alone", 0, 1, "", 0 },
+        { "across it", -2, 3, "", 4 },
+        { "typed over a selection across it", -1, 2, "XY", 2 },
+        { "typed over it alone", 0, 1, "Z", 0 },
+    };
+    for (const Case& c : cases) {
+        ScriptDocument d;
+        d.setText(line);
+        ChangeRecorder rec(d);
+        const int soft = d.firstBlockOfLine(0).next().position() - 1;
+        ASSERT_TRUE(d.isSoftBreak(soft)) << c.name;
+        const int at = d.rawPosition(soft);
+        QTextCursor cursor(d.textDocument());
+        cursor.setPosition(soft + c.from);
+        cursor.setPosition(soft + c.to, QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromLatin1(c.typed));
+        processEvents();
+        QString expected = line;
+        expected.replace(at + std::min(c.from, 0), c.removed, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.rawText(), expected) << c.name;
+        EXPECT_EQ(qtRawText(d), expected) << c.name;
+        EXPECT_EQ(d.text(), expected) << c.name;
+        EXPECT_EQ(rec.before.empty(), expected == line) << c.name;
+        expectBounded(d);
+    }
 }
 
 // ---- batch edits --------------------------------------------------------------
@@ -443,6 +567,24 @@ TEST(ScriptDocumentReplaceAll, RandomBatchesMatchOneByOneAndRevert)
         ASSERT_EQ(rec.log, QStringLiteral("C")) << round;
         ASSERT_EQ(rec.before[0], before) << round;
     }
+}
+
+TEST(ScriptDocumentLongLines, ReplaceAllAcrossASoftBreak)
+{
+    QString line;
+    while (line.size() < 3 * SoftBreaks::kPiece)
+        line += QStringLiteral("hi ");
+    ScriptDocument d;
+    d.setText(line);
+    std::vector<Replacement> reps;
+    for (int at = d.text().indexOf(QStringLiteral("i h")); at >= 0;
+         at = d.text().indexOf(QStringLiteral("i h"), at + 3))
+        reps.push_back({ at, 3, QStringLiteral("I\nH") });
+    d.replaceAll(reps);
+    const QString expected = applyOneByOne(line, reps);
+    EXPECT_EQ(d.text(), expected);
+    EXPECT_EQ(qtText(d), expected);
+    expectBounded(d);
 }
 
 // ---- colours ------------------------------------------------------------------
