@@ -223,8 +223,9 @@ void frmMain::installLiveFeatures(CommandRegistry& r)
         [this] { return !m_file->keepsFormatting(); },
         [this] {
             const QRect v = rtfMain->viewport()->rect();
-            return colorizer::RawRange { rtfMain->cursorForPosition(v.topLeft()).position(),
-                rtfMain->cursorForPosition(v.bottomRight()).position() };
+            return colorizer::RawRange { m_document->rawPosition(
+                                             rtfMain->cursorForPosition(v.topLeft()).position()),
+                m_document->rawPosition(rtfMain->cursorForPosition(v.bottomRight()).position()) };
         },
     };
     m_live = std::make_unique<LiveFeatures>(LiveFeatures::Parts { *m_document, *rtfMain, *m_status, *this,
@@ -234,7 +235,7 @@ void frmMain::installLiveFeatures(CommandRegistry& r)
     // A key rule may colour without an edit: the caret's line is scanned again.
     connect(rtfMain, &RichSurface::KeyPress, this, [this](KeyPressArgs&) {
         if (m_live->colors().isEnabled())
-            m_live->colors().rescanAt(rtfMain->textCursor().position());
+            m_live->colors().rescanAt(m_document->rawPosition(rtfMain->textCursor().position()));
     });
 }
 
@@ -626,12 +627,15 @@ void frmMain::scheduleCaretPanel()
 void frmMain::updateCaretPanel()
 {
     // Lines are paragraphs and columns count characters from 1, a tab one,
-    // as the bracer check reports them; read from the caret's block.
+    // as the bracer check reports them: from the start of the caret's line,
+    // which a long line shown in several blocks has in its first block.
     const QTextCursor c = rtfMain->textCursor();
+    const int line = m_document->lineOf(c.block());
+    const int lineStart = m_document->rawPosition(m_document->firstBlockOfLine(line).position());
     m_status->setPanelText(6,
         QStringLiteral("Ln %1, Col %2")
-            .arg(c.blockNumber() + 1)
-            .arg(c.position() - c.block().position() + 1));
+            .arg(line + 1)
+            .arg(m_document->rawPosition(c.position()) - lineStart + 1));
 }
 
 void frmMain::showPopUpMenu(const QPoint& globalPos, bool fromKeyboard)

@@ -166,8 +166,11 @@ void LiveFeatures::goTo(int index)
 {
     if (index < 0 || index >= int(m_problems.list().size()))
         return;
+    // Before the bracer in the block that shows it, not at the end of the
+    // block above when a soft break comes just before it.
     QTextCursor c = m_parts.view.textCursor();
-    c.setPosition(m_problems.list()[size_t(index)].position);
+    c.setPosition(
+        m_parts.doc.viewPosition(m_problems.list()[size_t(index)].position, OffsetMap::Inside::After));
     m_parts.view.setTextCursor(c);
     m_parts.status.setPanelText(1, messageOf(index));
     m_parts.view.setFocus();
@@ -177,7 +180,7 @@ void LiveFeatures::goToProblem(bool forward)
 {
     if (m_check.isActive())
         checkNow();
-    goTo(m_problems.next(m_parts.view.textCursor().position(), forward));
+    goTo(m_problems.next(m_parts.doc.rawPosition(m_parts.view.textCursor().position()), forward));
 }
 
 void LiveFeatures::openWindow()

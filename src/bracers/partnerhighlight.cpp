@@ -28,12 +28,14 @@ constexpr ColorValue shifted(ColorValue c, int dr, int dg, int db)
         std::clamp(blueOf(c) + db, 0, 255));
 }
 
-QTextEdit::ExtraSelection tinted(QTextDocument* doc, int position, ColorValue tint)
+// The character at `position` of the text, in the view: it starts after a
+// soft break before it and ends before one after it.
+QTextEdit::ExtraSelection tinted(const ScriptDocument& doc, int position, ColorValue tint)
 {
     QTextEdit::ExtraSelection s;
-    s.cursor = QTextCursor(doc);
-    s.cursor.setPosition(position);
-    s.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    s.cursor = QTextCursor(doc.textDocument());
+    s.cursor.setPosition(doc.viewPosition(position, OffsetMap::Inside::After));
+    s.cursor.setPosition(doc.viewPosition(position + 1), QTextCursor::KeepAnchor);
     s.format.setBackground(toQColor(tint));
     s.format.setProperty(kOwnSelection, true);
     return s;
@@ -124,8 +126,9 @@ void PartnerHighlight::rescan()
         m_shown = { PartnerScan::Kind::None, -2, -2 };
     // The text is read in its two pieces, as the document holds it: closing
     // the gap would move everything after the edit point at every key.
-    const auto [front, back] = m_view.script().rawPieces();
-    show(scanPartner(front, back, m_view.textCursor().position()));
+    const ScriptDocument& doc = m_view.script();
+    const auto [front, back] = doc.rawPieces();
+    show(scanPartner(front, back, doc.rawPosition(m_view.textCursor().position())));
     emit scanned();
 }
 
@@ -137,7 +140,7 @@ void PartnerHighlight::show(const PartnerScan& scan)
     const auto own = [](const QTextEdit::ExtraSelection& s) { return s.format.hasProperty(kOwnSelection); };
     const bool hadOwn = std::any_of(selections.cbegin(), selections.cend(), own);
     selections.removeIf(own);
-    QTextDocument* doc = m_view.document();
+    const ScriptDocument& doc = m_view.script();
     if (scan.kind == PartnerScan::Kind::Pair) {
         const ColorValue tint = pairTint(m_background);
         selections.append(tinted(doc, scan.bracer, tint));

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextBlock>
-#include <QTextDocument>
 
 namespace zarn {
 
@@ -146,12 +145,13 @@ void mnuGoToBookmark_Click(EditHost& host)
 
 void mnuGoToLine_Click(EditHost& host)
 {
+    // Lines of the text: a long line shown in several blocks is one line.
     RichSurface& ed = host.surface();
-    QTextDocument* d = host.document().textDocument();
-    const int lines = d->blockCount();
+    const ScriptDocument& doc = host.document();
+    const int lines = doc.lineCount();
     const std::optional<QString> answer
         = prompter().inputBox(QStringLiteral("Go to line (1 to %1):").arg(lines),
-            QStringLiteral("Go to Line"), QString::number(ed.textCursor().blockNumber() + 1));
+            QStringLiteral("Go to Line"), QString::number(doc.lineOf(ed.textCursor().block()) + 1));
     if (!answer)
         return;
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
@@ -162,7 +162,7 @@ void mnuGoToLine_Click(EditHost& host)
             QStringLiteral("eep!"));
         return;
     }
-    host.select(host.document().toOffset(d->findBlockByNumber(line - 1).position()), 0);
+    host.select(doc.viewToOffset(doc.firstBlockOfLine(line - 1).position()), 0);
     ed.ensureCursorVisible();
     ed.setFocus();
 }

@@ -24,6 +24,7 @@
 #include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace zarn {
 
@@ -43,6 +44,30 @@ void neverActivates(QWidget* w)
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
+}
+
+// The caret's line of the text, which a long line shows in several blocks
+// (the soft breaks between them are not in the text): its text to the caret,
+// or to its end when `whole`.
+struct CaretLine {
+    int start = 0; // offset of the line's start
+    int caret = 0; // in `text`
+    QString text;
+};
+
+CaretLine caretLine(const ScriptDocument& doc, const QTextCursor& c, bool whole)
+{
+    const int line = doc.lineOf(c.block());
+    const int from = doc.rawPosition(doc.firstBlockOfLine(line).position());
+    const int caret = doc.rawPosition(c.position());
+    const int start = doc.toOffset(from);
+    // A line holds no break, so its positions and offsets run side by side.
+    int length = caret - from;
+    if (whole)
+        length = line + 1 < doc.lineCount()
+            ? doc.rawPosition(doc.firstBlockOfLine(line + 1).position()) - 1 - from
+            : doc.length() - start;
+    return { start, caret - from, doc.text(start, length) };
 }
 
 } // namespace
@@ -572,10 +597,9 @@ const std::vector<completion::Entry>& HelpAssist::entries()
 
 QString HelpAssist::lineBeforeCaret(int* lineStart) const
 {
-    const QTextCursor c = m_host.surface().textCursor();
-    const QTextBlock block = c.block();
-    *lineStart = m_host.document().toOffset(block.position());
-    return block.text().left(c.positionInBlock());
+    CaretLine line = caretLine(m_host.document(), m_host.surface().textCursor(), false);
+    *lineStart = line.start;
+    return std::move(line.text);
 }
 
 // ---- keys ---------------------------------------------------------------
@@ -712,7 +736,7 @@ void HelpAssist::openList(const completion::Word& word, int lineStart, bool onDe
     RichSurface& s = m_host.surface();
     // Under the word's start, so narrowing never moves the window.
     QTextCursor wordCursor = s.textCursor();
-    wordCursor.setPosition(m_host.document().toPosition(m_wordStart));
+    wordCursor.setPosition(m_host.document().toViewPosition(m_wordStart, OffsetMap::Inside::After));
     const QRect caret = s.cursorRect(wordCursor);
     QPoint at = s.viewport()->mapToGlobal(caret.bottomLeft() + QPoint(0, 2));
     if (const QScreen* screen = s.screen()) {
@@ -837,9 +861,9 @@ void HelpAssist::updateHint()
 
 void HelpAssist::helpForWord()
 {
-    const QTextCursor c = m_host.surface().textCursor();
-    const QString line = c.block().text();
-    int from = c.positionInBlock();
+    const CaretLine caret = caretLine(m_host.document(), m_host.surface().textCursor(), true);
+    const QString& line = caret.text;
+    int from = caret.caret;
     int to = from;
     while (from > 0 && isWordChar(line.at(from - 1)))
         --from;
