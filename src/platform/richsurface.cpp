@@ -244,6 +244,27 @@ void RichSurface::setSelText(const QString& s)
     setSelStart(after);
 }
 
+QString RichSurface::plainText(int start, int length) const
+{
+    QString text = m_doc.text(start, length).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& ch : text) {
+        switch (ch.unicode()) {
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // the start and end of a frame
+        case 0xfdd1:
+            ch = u'\n';
+            break;
+        case QChar::Nbsp:
+            ch = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 // ---- attributes ---------------------------------------------------------
 
 template <typename F>
@@ -773,27 +794,11 @@ void RichSurface::insertFromMimeData(const QMimeData* source)
     ensureCursorVisible();
 }
 
-// Copied or dragged out: the document's text, as Qt writes a plain text.
+// Copied or dragged out: the document's text, never a soft break.
 QMimeData* RichSurface::createMimeDataFromSelection() const
 {
-    QString text = selText().replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    for (QChar& ch : text) {
-        switch (ch.unicode()) {
-        case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-        case 0xfdd0: // the start and end of a frame
-        case 0xfdd1:
-            ch = u'\n';
-            break;
-        case QChar::Nbsp:
-            ch = u' ';
-            break;
-        default:
-            break;
-        }
-    }
     auto* data = new QMimeData;
-    data->setText(text);
+    data->setText(plainText(selStart(), selLength()));
     return data;
 }
 

@@ -53,6 +53,10 @@ public:
     void select(int start, int length);
     QString selText() const;
     void setSelText(const QString& text); // caret after the new text
+    // The text of [start, start + length) in offsets as Qt writes a plain
+    // text: '\n' breaks, a line separator as a break, a no-break space as a
+    // space.
+    QString plainText(int start, int length) const;
 
     // Attributes of the selection, or of the next typed text when nothing is
     // selected; nullopt over mixed text.
