@@ -350,8 +350,9 @@ void RichSurface::setSelColor(ColorValue c)
     if (cursor.hasSelection()) {
         const int from = m_doc.rawPosition(cursor.selectionStart());
         m_doc.recolor(from, m_doc.rawPosition(cursor.selectionEnd()) - from, c);
-    } else
+    } else {
         m_doc.setTypingColor(c);
+    }
 }
 
 void RichSurface::setSelFontName(const QString& name)
