@@ -25,7 +25,6 @@ namespace zarn {
 
 namespace {
 
-constexpr QChar kParagraph = QChar::ParagraphSeparator;
 // Blocks that keep their colours in their layouts; paging through a large
 // script would otherwise keep millions of format ranges.
 constexpr size_t kStyledBlocks = 4096;
@@ -171,12 +170,12 @@ RichSurface::RichSurface(ScriptDocument& doc, QWidget* parent)
         horizontalScrollBar()->setValue(0);
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-        [this] { m_doc.setCaret(textCursor().position()); });
+        [this] { m_doc.setCaret(m_doc.rawPosition(textCursor().position())); });
     connect(&doc, &ScriptDocument::colorsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&doc, &ScriptDocument::blocksEdited, this, &RichSurface::styleEditedBlocks);
-    m_doc.setCaret(textCursor().position());
+    m_doc.setCaret(m_doc.rawPosition(textCursor().position()));
 
-    m_gutterDigits = digitsOf(document()->blockCount());
+    m_gutterDigits = digitsOf(m_doc.lineCount());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &RichSurface::countChanged);
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (!m_lineNumbers)
@@ -194,24 +193,31 @@ RichSurface::~RichSurface() = default;
 
 int RichSurface::selStart() const
 {
-    return m_doc.toOffset(textCursor().selectionStart());
+    return m_doc.viewToOffset(textCursor().selectionStart());
 }
 
 int RichSurface::selLength() const
 {
     const QTextCursor c = textCursor();
-    return m_doc.toOffset(c.selectionEnd()) - m_doc.toOffset(c.selectionStart());
+    return m_doc.viewToOffset(c.selectionEnd()) - m_doc.viewToOffset(c.selectionStart());
 }
 
 void RichSurface::select(int start, int length)
 {
+    using Inside = OffsetMap::Inside;
     const int total = m_doc.length();
     start = std::clamp(start, 0, total);
     const int end = std::clamp(start + std::max(length, 0), start, total);
+    const int from = m_doc.toPosition(start, Inside::Before);
     QTextCursor c = textCursor();
-    c.setPosition(m_doc.toPosition(start, OffsetMap::Inside::Before));
-    if (end > start)
-        c.setPosition(m_doc.toPosition(end, OffsetMap::Inside::After), QTextCursor::KeepAnchor);
+    if (end > start) {
+        // Neither end takes a soft break in.
+        c.setPosition(m_doc.viewPosition(from, Inside::After));
+        c.setPosition(m_doc.viewPosition(m_doc.toPosition(end, Inside::After), Inside::Before),
+            QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(m_doc.viewPosition(from));
+    }
     setTextCursor(c);
 }
 
@@ -227,7 +233,8 @@ void RichSurface::setSelLength(int length)
 
 QString RichSurface::selText() const
 {
-    return withCrLf({ textCursor().selectedText() }, kParagraph);
+    // Qt's selected text would hold a soft break as a paragraph's.
+    return m_doc.text(selStart(), selLength());
 }
 
 void RichSurface::setSelText(const QString& s)
@@ -235,6 +242,27 @@ void RichSurface::setSelText(const QString& s)
     const QTextCharFormat typing = textCursor().charFormat();
     const int after = m_doc.replace(selStart(), selLength(), s, &typing);
     setSelStart(after);
+}
+
+QString RichSurface::plainText(int start, int length) const
+{
+    QString text = m_doc.text(start, length).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& ch : text) {
+        switch (ch.unicode()) {
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // the start and end of a frame
+        case 0xfdd1:
+            ch = u'\n';
+            break;
+        case QChar::Nbsp:
+            ch = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 // ---- attributes ---------------------------------------------------------
@@ -273,8 +301,9 @@ std::optional<std::invoke_result_t<F, const QTextCharFormat&>> RichSurface::unif
 std::optional<ColorValue> RichSurface::selColor() const
 {
     const QTextCursor c = textCursor();
+    const int from = m_doc.rawPosition(c.selectionStart());
     const UniformColor u = c.hasSelection()
-        ? m_doc.rangeColor(c.selectionStart(), c.selectionEnd() - c.selectionStart())
+        ? m_doc.rangeColor(from, m_doc.rawPosition(c.selectionEnd()) - from)
         : UniformColor { false, m_doc.typingColor() };
     if (u.mixed)
         return std::nullopt;
@@ -318,10 +347,12 @@ void RichSurface::mergeSel(const QTextCharFormat& f)
 void RichSurface::setSelColor(ColorValue c)
 {
     const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection())
-        m_doc.recolor(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), c);
-    else
+    if (cursor.hasSelection()) {
+        const int from = m_doc.rawPosition(cursor.selectionStart());
+        m_doc.recolor(from, m_doc.rawPosition(cursor.selectionEnd()) - from, c);
+    } else {
         m_doc.setTypingColor(c);
+    }
 }
 
 void RichSurface::setSelFontName(const QString& name)
@@ -521,11 +552,12 @@ void RichSurface::settleWidth()
         setVerticalScrollBarPolicy(m_barPolicy);
     // A loaded plain text may bring another default font, and Qt may break
     // the text other than counted.
-    m_gutterDigits = digitsOf(document()->blockCount());
+    m_gutterDigits = digitsOf(m_doc.lineCount());
     updateViewportMargin();
 }
 
-void RichSurface::countChanged(int blocks)
+// Every change of the line count changes the block count too.
+void RichSurface::countChanged()
 {
     if (m_replacing) {
         // The old text is gone: the cheapest moment for a new width.
@@ -533,7 +565,7 @@ void RichSurface::countChanged(int blocks)
             applyPreparedWidth();
         return;
     }
-    const int digits = digitsOf(blocks);
+    const int digits = digitsOf(m_doc.lineCount());
     if (digits == m_gutterDigits)
         return;
     m_gutterDigits = digits;
@@ -563,11 +595,15 @@ void RichSurface::paintGutter(QPaintEvent* e)
     const int right = m_gutter->width() - kGutterPadRight;
     m_painted = {};
     QTextBlock b = firstVisibleBlock();
-    int number = b.blockNumber() + 1;
+    // A block that shows more of the line above has no number of its own.
+    int number = m_doc.lineOf(b) + 1;
     qreal top = blockBoundingGeometry(b).translated(contentOffset()).top();
-    for (; b.isValid() && top <= area.bottom(); b = b.next(), ++number) {
+    for (bool first = true; b.isValid() && top <= area.bottom(); b = b.next(), first = false) {
+        const bool startsLine = !m_doc.continuesLine(b);
+        if (startsLine && !first)
+            ++number;
         const qreal height = blockBoundingRect(b).height();
-        if (b.isVisible() && top + height >= area.top()) {
+        if (startsLine && b.isVisible() && top + height >= area.top()) {
             // On the baseline of the paragraph's first line, whatever its font.
             qreal baseline = top + fm.ascent();
             if (const QTextLayout* layout = b.layout(); layout && layout->lineCount() > 0)
@@ -684,6 +720,7 @@ void RichSurface::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
+    crossSoftBreak(*e);
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && !isReadOnly()) {
         // An ordinary break: not a line separator inside the paragraph
@@ -695,6 +732,37 @@ void RichSurface::keyPressEvent(QKeyEvent* e)
     } else {
         QPlainTextEdit::keyPressEvent(e);
     }
+}
+
+// A soft break is not in the text, so no key may act on it or stop at it:
+// the caret goes to the break's other side (the same position of the text)
+// and Qt's handling of the key goes on from there.
+void RichSurface::crossSoftBreak(const QKeyEvent& e)
+{
+    QTextCursor c = textCursor();
+    const int at = c.position();
+    const QTextBlock block = c.block();
+    const bool selected = c.hasSelection();
+    const bool edits = !selected && !isReadOnly();
+    // As Qt tells these keys.
+    const bool backspace = e.key() == Qt::Key_Backspace && !(e.modifiers() & ~Qt::ShiftModifier);
+    const bool extend
+        = e.matches(QKeySequence::SelectPreviousChar) || e.matches(QKeySequence::SelectNextChar);
+    int to = -1;
+    if (at == block.position() && m_doc.continuesLine(block)) {
+        if ((backspace && edits) || (e.matches(QKeySequence::MoveToPreviousChar) && !selected)
+            || e.matches(QKeySequence::SelectPreviousChar))
+            to = at - 1;
+    } else if (at == block.position() + block.length() - 1 && m_doc.isSoftBreak(at)) {
+        if ((e.matches(QKeySequence::Delete) && edits)
+            || (e.matches(QKeySequence::MoveToNextChar) && !selected)
+            || e.matches(QKeySequence::SelectNextChar))
+            to = at + 1;
+    }
+    if (to < 0)
+        return;
+    c.setPosition(to, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(c);
 }
 
 void RichSurface::inputMethodEvent(QInputMethodEvent* e)
@@ -725,6 +793,14 @@ void RichSurface::insertFromMimeData(const QMimeData* source)
     c.insertText(normalizeBreaks(source->text()));
     setTextCursor(c);
     ensureCursorVisible();
+}
+
+// Copied or dragged out: the document's text, never a soft break.
+QMimeData* RichSurface::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(plainText(selStart(), selLength()));
+    return data;
 }
 
 void RichSurface::mousePressEvent(QMouseEvent* e)
@@ -770,14 +846,18 @@ void RichSurface::paintWavyMarks(const QRect& area)
     qreal top = blockBoundingGeometry(b).translated(contentOffset()).top();
     for (; b.isValid() && top <= area.bottom(); b = b.next()) {
         top += blockBoundingRect(b).height();
-        const int from = b.position();
-        const int to = from + b.length();
+        // The block's characters, its break unless a soft one (the position
+        // after it is the next block's first character).
+        const int from = m_doc.rawPosition(b.position());
+        const int end = b.position() + b.length() - 1;
+        const int to = from + b.length() - (m_doc.isSoftBreak(end) ? 1 : 0);
         auto it = std::lower_bound(m_wavyMarks.begin(), m_wavyMarks.end(), from);
         for (; it != m_wavyMarks.end() && *it < to; ++it) {
+            const int at = b.position() + (*it - from);
             QTextCursor c(document());
-            c.setPosition(*it);
+            c.setPosition(at);
             const QRect left = cursorRect(c);
-            c.setPosition(std::min(*it + 1, document()->characterCount() - 1));
+            c.setPosition(std::min(at + 1, document()->characterCount() - 1));
             const QRect right = cursorRect(c);
             const int width = right.top() == left.top() && right.left() > left.left()
                 ? right.left() - left.left()
@@ -823,7 +903,8 @@ const QTextCharFormat& RichSurface::formatOf(ColorValue color)
 
 QList<QTextLayout::FormatRange> RichSurface::formatsOf(const QTextBlock& block)
 {
-    const int start = block.position();
+    // A block's characters follow one another in the text too.
+    const int start = m_doc.rawPosition(block.position());
     const int length = block.length() - 1;
     QList<QTextLayout::FormatRange> formats;
     const QTextLayout* layout = block.layout();

@@ -53,6 +53,10 @@ public:
     void select(int start, int length);
     QString selText() const;
     void setSelText(const QString& text); // caret after the new text
+    // The text of [start, start + length) in offsets as Qt writes a plain
+    // text: '\n' breaks, a line separator as a break, a no-break space as a
+    // space.
+    QString plainText(int start, int length) const;
 
     // Attributes of the selection, or of the next typed text when nothing is
     // selected; nullopt over mixed text.
@@ -86,9 +90,9 @@ public:
     double rightMargin() const { return m_rightMargin; }
     void setRightMargin(double twips);
 
-    // A gutter left of the text with each paragraph's number at its first
-    // line; off at first. It takes its width from the block count's digits,
-    // so it widens only when the count reaches another power of ten. The wrap
+    // A gutter left of the text with each line's number at its first row;
+    // off at first. It takes its width from the line count's digits, so it
+    // widens only when the count reaches another power of ten. The wrap
     // width stays what the right margin makes it.
     bool lineNumbers() const { return m_lineNumbers; }
     void setLineNumbers(bool on);
@@ -132,6 +136,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void mousePressEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -151,11 +156,12 @@ private:
     QFont gutterFont() const;
     void placeGutter();
     void paintGutter(QPaintEvent* e);
-    void countChanged(int blocks);
+    void countChanged();
     void prepareWidthFor(int blocks);
     void applyPreparedWidth();
     void settleWidth();
     void typeQueuedNow();
+    void crossSoftBreak(const QKeyEvent& e);
     void styleVisibleBlocks(const QRect& area);
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block);
     void styleBlock(QTextBlock& block);

@@ -1,10 +1,12 @@
 #include "platform/surfaceaccessible.h"
 
+#include "document/scriptdocument.h"
 #include "platform/richsurface.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -23,12 +25,23 @@ QAccessibleInterface* surfaceFactory(const QString& /*className*/, QObject* obje
     return nullptr;
 }
 
-// Qt's QTextCursor::setPosition leaves the cursor where it was for a
-// position outside the text; so does this, without the warning.
-void moveTo(QTextCursor& c, int position, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor)
+using Inside = OffsetMap::Inside;
+
+// [from, to) of the text, read from the pieces either side of its gap so
+// that nothing moves.
+QString rawSlice(const ScriptDocument& doc, int from, int to)
 {
-    if (position >= 0 && position < c.document()->characterCount())
-        c.setPosition(position, mode);
+    const auto [front, back] = doc.rawPieces();
+    const int split = int(front.size());
+    QString out;
+    out.reserve(std::max(0, to - from));
+    if (from < split)
+        out += front.sliced(from, std::min(to, split) - from);
+    if (to > split) {
+        const int at = std::max(from, split);
+        out += back.sliced(at - split, to - at);
+    }
+    return out;
 }
 
 QString escapedFamily(QString family)
@@ -85,18 +98,77 @@ RichSurface* SurfaceAccessible::surface() const
     return static_cast<RichSurface*>(widget());
 }
 
-QTextCursor SurfaceAccessible::cursorAt(int position) const
+const ScriptDocument& SurfaceAccessible::doc() const
+{
+    return surface()->script();
+}
+
+int SurfaceAccessible::positionOf(int viewPosition) const
+{
+    return doc().rawPosition(viewPosition);
+}
+
+// Qt's QTextCursor::setPosition leaves the cursor where it was for a
+// position outside the text; so does this, without the warning.
+void SurfaceAccessible::moveTo(QTextCursor& c, int position, Inside side, QTextCursor::MoveMode mode) const
+{
+    if (position >= 0 && position <= characterCount())
+        c.setPosition(doc().viewPosition(position, side), mode);
+}
+
+QTextCursor SurfaceAccessible::cursorAt(int position, Inside side) const
 {
     QTextCursor c = surface()->textCursor();
-    moveTo(c, position);
+    moveTo(c, position, side);
     return c;
 }
 
+// Neither end takes a soft break in.
 QTextCursor SurfaceAccessible::rangeCursor(int startOffset, int endOffset) const
 {
-    QTextCursor c = cursorAt(startOffset);
-    moveTo(c, endOffset, QTextCursor::KeepAnchor);
+    const bool forward = startOffset < endOffset;
+    QTextCursor c = cursorAt(startOffset, forward ? Inside::After : Inside::Before);
+    moveTo(c, endOffset, forward || startOffset == endOffset ? Inside::Before : Inside::After,
+        QTextCursor::KeepAnchor);
     return c;
+}
+
+// Qt finds a unit from a view position; a paragraph or a sentence may run
+// on over the soft breaks of a long line, where Qt would stop at its block.
+std::pair<int, int> SurfaceAccessible::unitAt(const QTextCursor& c, QAccessible::TextBoundaryType type) const
+{
+    const auto [from, to] = QAccessible::qAccessibleTextBoundaryHelper(c, type);
+    if (type == QAccessible::ParagraphBoundary || type == QAccessible::SentenceBoundary) {
+        const ScriptDocument& d = doc();
+        const QTextBlock block = c.block();
+        QTextBlock last = block;
+        for (QTextBlock next = last.next(); next.isValid() && d.continuesLine(next); next = next.next())
+            last = next;
+        if (d.continuesLine(block) || last != block) {
+            const int lineStart = positionOf(d.firstBlockOfLine(d.lineOf(block)).position());
+            const int lineEnd = positionOf(last.position() + last.length() - 1);
+            if (type == QAccessible::ParagraphBoundary)
+                return { lineStart, lineEnd };
+            return sentenceAt(lineStart, lineEnd, positionOf(c.position()));
+        }
+    }
+    return { positionOf(from), positionOf(to) };
+}
+
+// The sentence around a position of the line [lineStart, lineEnd), found
+// as Qt finds one in a block.
+std::pair<int, int> SurfaceAccessible::sentenceAt(int lineStart, int lineEnd, int position) const
+{
+    const QString line = rawSlice(doc(), lineStart, lineEnd);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, line);
+    const int within = position - lineStart;
+    finder.setPosition(within);
+    int previous = within;
+    if (!(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        previous = int(finder.toPreviousBoundary());
+    finder.setPosition(within);
+    const int next = int(finder.toNextBoundary());
+    return { previous < 0 ? lineStart : lineStart + previous, next < 0 ? lineEnd : lineStart + next };
 }
 
 // ---- the widget -------------------------------------------------------------
@@ -116,7 +188,7 @@ QAccessible::State SurfaceAccessible::state() const
 QString SurfaceAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value)
-        return surface()->toPlainText();
+        return surface()->plainText(0, doc().length());
     return QAccessibleWidget::text(t);
 }
 
@@ -147,8 +219,8 @@ void SurfaceAccessible::selection(int selectionIndex, int* startOffset, int* end
     const QTextCursor c = surface()->textCursor();
     if (selectionIndex != 0 || !c.hasSelection())
         return;
-    *startOffset = c.selectionStart();
-    *endOffset = c.selectionEnd();
+    *startOffset = positionOf(c.selectionStart());
+    *endOffset = positionOf(c.selectionEnd());
 }
 
 int SurfaceAccessible::selectionCount() const
@@ -178,26 +250,27 @@ void SurfaceAccessible::setSelection(int selectionIndex, int startOffset, int en
 
 int SurfaceAccessible::cursorPosition() const
 {
-    return surface()->textCursor().position();
+    return positionOf(surface()->textCursor().position());
 }
 
 void SurfaceAccessible::setCursorPosition(int position)
 {
-    surface()->setTextCursor(cursorAt(position));
+    surface()->setTextCursor(cursorAt(position, Inside::Before));
 }
 
 // ---- text -----------------------------------------------------------------------
 
 QString SurfaceAccessible::text(int startOffset, int endOffset) const
 {
-    return rangeCursor(startOffset, endOffset)
-        .selectedText()
+    // From the text, which holds no soft break.
+    const QTextCursor c = rangeCursor(startOffset, endOffset);
+    return rawSlice(doc(), positionOf(c.selectionStart()), positionOf(c.selectionEnd()))
         .replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
 }
 
 int SurfaceAccessible::characterCount() const
 {
-    return surface()->document()->characterCount() - 1;
+    return positionOf(surface()->document()->characterCount() - 1);
 }
 
 // The unit before, at and after an offset, as Qt finds them: the unit before
@@ -205,10 +278,10 @@ int SurfaceAccessible::characterCount() const
 QString SurfaceAccessible::textBeforeOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    QTextCursor c = cursorAt(offset);
-    const auto at = QAccessible::qAccessibleTextBoundaryHelper(c, boundaryType);
-    moveTo(c, at.first - 1);
-    const auto before = QAccessible::qAccessibleTextBoundaryHelper(c, boundaryType);
+    QTextCursor c = cursorAt(offset, Inside::After);
+    const auto at = unitAt(c, boundaryType);
+    moveTo(c, at.first - 1, Inside::After);
+    const auto before = unitAt(c, boundaryType);
     *startOffset = before.first;
     *endOffset = before.second;
     return text(before.first, before.second);
@@ -217,10 +290,10 @@ QString SurfaceAccessible::textBeforeOffset(
 QString SurfaceAccessible::textAfterOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    QTextCursor c = cursorAt(offset);
-    const auto at = QAccessible::qAccessibleTextBoundaryHelper(c, boundaryType);
-    moveTo(c, at.second);
-    const auto after = QAccessible::qAccessibleTextBoundaryHelper(c, boundaryType);
+    QTextCursor c = cursorAt(offset, Inside::After);
+    const auto at = unitAt(c, boundaryType);
+    moveTo(c, at.second, Inside::After);
+    const auto after = unitAt(c, boundaryType);
     *startOffset = after.first;
     *endOffset = after.second;
     return text(after.first, after.second);
@@ -229,7 +302,7 @@ QString SurfaceAccessible::textAfterOffset(
 QString SurfaceAccessible::textAtOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const auto at = QAccessible::qAccessibleTextBoundaryHelper(cursorAt(offset), boundaryType);
+    const auto at = unitAt(cursorAt(offset, Inside::After), boundaryType);
     *startOffset = at.first;
     *endOffset = at.second;
     return text(at.first, at.second);
@@ -245,11 +318,13 @@ QRect SurfaceAccessible::characterRect(int offset) const
         return {};
     // The view places its blocks from the first one shown, and so does its
     // caret rectangle: from the caret before the character to the one after.
+    // The character after a soft break is the next block's first.
+    const int at = doc().viewPosition(offset, Inside::After);
     QTextCursor c(s->document());
-    c.setPosition(offset);
+    c.setPosition(at);
     QRect r = s->cursorRect(c);
     if (offset < count) {
-        c.setPosition(offset + 1, QTextCursor::KeepAnchor);
+        c.setPosition(at + 1, QTextCursor::KeepAnchor);
         const QRect after = s->cursorRect(c);
         if (after.top() == r.top() && after.left() != r.left()) {
             const int left = std::min(r.left(), after.left());
@@ -276,7 +351,7 @@ int SurfaceAccessible::offsetAtPoint(const QPoint& point) const
         return -1;
     // The caret position nearest the point; on a character's right half,
     // that is after it.
-    const int nearest = s->cursorForPosition(p).position();
+    const int nearest = positionOf(s->cursorForPosition(p).position());
     if (nearest > 0 && characterRect(nearest - 1).contains(point))
         return nearest - 1;
     return nearest;
@@ -306,24 +381,25 @@ QString SurfaceAccessible::attributes(int offset, int* startOffset, int* endOffs
         return {};
     }
 
-    const QTextCursor c = cursorAt(offset);
+    const QTextCursor c = cursorAt(offset, Inside::After);
+    const int at = c.position();
     const QTextBlock block = c.block();
     const int blockStart = block.position();
     const int blockEnd = blockStart + block.length();
     QTextBlock::iterator it = block.begin();
     int lastFragmentEnd = blockStart;
-    for (; !it.atEnd() && !it.fragment().contains(offset); ++it)
+    for (; !it.atEnd() && !it.fragment().contains(at); ++it)
         lastFragmentEnd = it.fragment().position() + it.fragment().length();
     QTextCharFormat format;
     if (!it.atEnd()) {
         const QTextFragment f = it.fragment();
         format = f.charFormat();
-        *startOffset = std::max(f.position(), blockStart);
-        *endOffset = std::min(f.position() + f.length(), blockEnd);
+        *startOffset = positionOf(std::max(f.position(), blockStart));
+        *endOffset = positionOf(std::min(f.position() + f.length(), blockEnd));
     } else {
         format = block.charFormat(); // the paragraph's break
-        *startOffset = lastFragmentEnd;
-        *endOffset = blockEnd;
+        *startOffset = positionOf(lastFragmentEnd);
+        *endOffset = positionOf(blockEnd);
     }
 
     QList<std::pair<QString, QString>> attrs;
@@ -394,7 +470,7 @@ void SurfaceAccessible::deleteText(int startOffset, int endOffset)
 void SurfaceAccessible::insertText(int offset, const QString& text)
 {
     if (!surface()->isReadOnly())
-        cursorAt(offset).insertText(text);
+        cursorAt(offset, Inside::Before).insertText(text);
 }
 
 void SurfaceAccessible::replaceText(int startOffset, int endOffset, const QString& text)

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "document/offsetmap.h"
+
 #include <QAccessibleWidget>
+#include <QTextCursor>
+#include <utility>
 
 namespace zarn {
 
 class RichSurface;
+class ScriptDocument;
 
 // The surface on the accessibility bus. It answers as Qt's own plain-text
 // edit interface does (role, name, state, text, boundaries, selection, caret,
-// edits), in the QTextDocument's positions (one per paragraph break), but
-// places characters where the view draws them: Qt's interface takes the
-// plain-text layout's block positions for the document's and subtracts the
-// scroll bar's value, a line count, as pixels.
+// edits), in positions of the text (one per paragraph break, none for a soft
+// break), but places characters where the view draws them: Qt's interface
+// takes the plain-text layout's block positions for the document's and
+// subtracts the scroll bar's value, a line count, as pixels.
 class SurfaceAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
@@ -56,8 +61,15 @@ public:
 
 private:
     RichSurface* surface() const;
-    QTextCursor cursorAt(int position) const;
+    const ScriptDocument& doc() const;
+    int positionOf(int viewPosition) const;
+    void moveTo(QTextCursor& c, int position, OffsetMap::Inside side,
+        QTextCursor::MoveMode mode = QTextCursor::MoveAnchor) const;
+    QTextCursor cursorAt(int position, OffsetMap::Inside side) const;
     QTextCursor rangeCursor(int startOffset, int endOffset) const;
+    // In positions of the text.
+    std::pair<int, int> unitAt(const QTextCursor& c, QAccessible::TextBoundaryType type) const;
+    std::pair<int, int> sentenceAt(int lineStart, int lineEnd, int position) const;
 };
 
 } // namespace zarn

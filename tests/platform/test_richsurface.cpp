@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,6 +59,28 @@ TEST_F(Surface, SelTextReplacesAndPutsTheCaretAfter)
     EXPECT_EQ(w.selLength(), 0);
     QTest::keyClicks(&w, QStringLiteral("!"));
     EXPECT_EQ(doc.text(), QStringLiteral("hello there\r\nfriend!\r\nend"));
+}
+
+// Copying and dragging out take the document's text, written as Qt writes a
+// selection's plain text: LF breaks, a line separator as a break, a
+// no-break space as a space.
+TEST_F(Surface, CopiedTextIsWhatQtsPlainTextCopyGave)
+{
+    doc.setText(QStringLiteral("a\u00a0b\tc\u2028d\r\n\r\nsecond line\r\nend"));
+    struct Range {
+        int start;
+        int length;
+    };
+    for (const Range r :
+        { Range { 0, 9 }, Range { 3, 6 }, Range { 7, 4 }, Range { 9, 2 }, Range { 10, 30 } }) {
+        SCOPED_TRACE(r.start);
+        w.select(r.start, r.length);
+        const QString qtWould = QTextDocumentFragment(w.textCursor()).toPlainText();
+        ASSERT_FALSE(qtWould.isEmpty());
+        QGuiApplication::clipboard()->clear();
+        w.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), qtWould);
+    }
 }
 
 // ---- attributes -----------------------------------------------------------------
