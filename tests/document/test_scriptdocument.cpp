@@ -415,6 +415,20 @@ TEST(ScriptDocumentLongLines, ALongLineIsCutInTheViewOnly)
         EXPECT_EQ(b.previous().text().back(), QLatin1Char(' ')) << "cut after a space";
     }
     EXPECT_EQ(breaks, d.textDocument()->blockCount() - 3);
+    // A font change across a cut reaches the runs and the saved runs exactly.
+    const int cutAt = d.viewToOffset(d.firstBlockOfLine(1).next().position());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    d.mergeFormat(cutAt - 2, 4, bold);
+    const int p = d.toPosition(cutAt);
+    for (int at = p - 3; at < p + 3; ++at)
+        EXPECT_EQ(d.formatRuns().formatAt(at).bold, at >= p - 2 && at < p + 2) << at;
+    const zarn::RichDocument rich = d.richDocument();
+    const auto boldRun = std::find_if(
+        rich.runs.begin(), rich.runs.end(), [](const zarn::RichRun& r) { return r.format.bold; });
+    ASSERT_NE(boldRun, rich.runs.end());
+    EXPECT_EQ(boldRun->start, p - 2);
+    EXPECT_EQ(boldRun->length, 4);
     EXPECT_EQ(d.firstBlockOfLine(2).text(), QStringLiteral("last"));
     EXPECT_EQ(d.lineOf(d.firstBlockOfLine(1)), 1);
     EXPECT_FALSE(d.continuesLine(d.firstBlockOfLine(1)));
