@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -88,6 +90,42 @@ TEST_F(LongLine, KeysActOnTheCharactersEitherSideOfACut)
         EXPECT_EQ(w.selStart(), at + c.caret);
         EXPECT_EQ(w.selLength(), c.selected);
     }
+}
+
+// The same keys typed into the view and into a bare QPlainTextEdit holding the
+// same text without cuts leave the same text and caret after every key.
+TEST_F(LongLine, RandomKeysNearACutDoWhatTheyDoWithoutIt)
+{
+    QPlainTextEdit bare;
+    bare.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    bare.show();
+    const int start = doc.viewToOffset(cut.position());
+    caretAt(cut.position());
+    QTextCursor c = bare.textCursor();
+    c.setPosition(start - 1); // one break before it
+    bare.setTextCursor(c);
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = { { Qt::Key_Left, Qt::NoModifier }, { Qt::Key_Right, Qt::NoModifier },
+        { Qt::Key_Left, Qt::ShiftModifier }, { Qt::Key_Right, Qt::ShiftModifier },
+        { Qt::Key_Backspace, Qt::NoModifier }, { Qt::Key_Delete, Qt::NoModifier },
+        { Qt::Key_X, Qt::NoModifier }, { Qt::Key_Space, Qt::NoModifier } };
+    QRandomGenerator rng(7);
+    for (int step = 0; step < 600; ++step) {
+        const Key k = keys[rng.bounded(int(std::size(keys)))];
+        for (QWidget* target : { static_cast<QWidget*>(&w), static_cast<QWidget*>(&bare) })
+            QTest::keyClick(target, k.key, k.modifiers);
+        const QString plain = bare.toPlainText();
+        ASSERT_EQ(doc.text(), QString(plain).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))) << step;
+        const QTextCursor b = bare.textCursor();
+        const auto offset
+            = [&plain](int position) { return position + int(plain.left(position).count(u'\n')); };
+        ASSERT_EQ(w.selStart(), offset(b.selectionStart())) << step;
+        ASSERT_EQ(w.selLength(), offset(b.selectionEnd()) - offset(b.selectionStart())) << step;
+    }
+    EXPECT_LT(doc.lineCount(), doc.textDocument()->blockCount()) << "still cut";
 }
 
 TEST_F(LongLine, SelectionCopyAndColourAcrossACutAreTheText)
