@@ -631,11 +631,10 @@ void frmMain::updateCaretPanel()
     // which a long line shown in several blocks has in its first block.
     const QTextCursor c = rtfMain->textCursor();
     const int line = m_document->lineOf(c.block());
-    const int lineStart = m_document->rawPosition(m_document->firstBlockOfLine(line).position());
     m_status->setPanelText(6,
         QStringLiteral("Ln %1, Col %2")
             .arg(line + 1)
-            .arg(m_document->rawPosition(c.position()) - lineStart + 1));
+            .arg(m_document->rawPosition(c.position()) - m_document->lineStart(line) + 1));
 }
 
 void frmMain::showPopUpMenu(const QPoint& globalPos, bool fromKeyboard)

@@ -246,12 +246,8 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
     if (position < 0 || position + length > viewLength)
         return false;
     const int raw = m_soft.toRaw(position);
-    if (!m_soft.empty()) {
+    if (const std::vector<int> soft = m_soft.within(position, length); !soft.empty()) {
         // The view's text with its soft breaks taken out, where they must be.
-        const std::vector<int> soft = m_soft.within(position, length);
-        if (soft.empty())
-            return raw + length <= tracked.size()
-                && rawFromDocument(m_doc, position, length) == tracked.mid(raw, length);
         QString view = rawFromDocument(m_doc, position, length);
         for (auto it = soft.rbegin(); it != soft.rend(); ++it) {
             if (view.at(*it - position) != kParagraph)
@@ -260,13 +256,13 @@ bool ScriptDocument::sameAsTracked(int position, int length) const
         }
         return raw + view.size() <= tracked.size() && view == tracked.mid(raw, view.size());
     }
-    if (position + length > tracked.size())
+    if (raw + length > tracked.size())
         return false;
     // Each characterAt is a tree search: a long range is read block by block.
     if (length > kCharacterReads)
-        return rawFromDocument(m_doc, position, length) == tracked.mid(position, length);
+        return rawFromDocument(m_doc, position, length) == tracked.mid(raw, length);
     for (int i = 0; i < length; ++i)
-        if (m_doc->characterAt(position + i) != tracked.at(position + i))
+        if (m_doc->characterAt(position + i) != tracked.at(raw + i))
             return false;
     return true;
 }
@@ -275,16 +271,16 @@ bool ScriptDocument::captureEdit(int position, int removed, int added)
 {
     const int length = m_doc->characterCount() - 1;
     // The view before the edit: the tracked copy and the soft breaks.
-    const int before = m_tracked.size() + m_soft.count();
+    const int viewBefore = m_tracked.size() + m_soft.count();
     // A change that reaches the end may count the final separator on both
     // sides (a layout's formats cover it).
-    if (position + added == length + 1 && removed > 0 && before - removed + added == length) {
+    if (position + added == length + 1 && removed > 0 && viewBefore - removed + added == length) {
         --removed;
         --added;
     }
     // Whole-document replacements report the final separator too; resync
     // rather than trust counts that do not add up.
-    if (position < 0 || position + added > length || before - removed + added != length) {
+    if (position < 0 || position + added > length || viewBefore - removed + added != length) {
         resync();
         return true;
     }
@@ -673,6 +669,13 @@ QTextBlock ScriptDocument::firstBlockOfLine(int line) const
 int ScriptDocument::lineCount() const
 {
     return m_doc->blockCount() - m_soft.count();
+}
+
+int ScriptDocument::lineStart(int line) const
+{
+    if (line >= lineCount())
+        return m_tracked.size() + 1;
+    return rawPosition(firstBlockOfLine(std::max(line, 0)).position());
 }
 
 // ---- edits ----------------------------------------------------------------

@@ -103,6 +103,9 @@ public:
     // valid until the next edit.
     QStringView rawView() const;
     QString rawText() const { return rawView().toString(); }
+    // [position, position + length) of the tracked copy, read without moving
+    // its gap.
+    QString rawText(int position, int length) const { return m_tracked.text().mid(position, length); }
     // The same text as the two pieces either side of the tracked copy's
     // gap: reading them moves nothing, where rawView() closes the gap.
     std::pair<QStringView, QStringView> rawPieces() const
@@ -124,9 +127,11 @@ public:
     // block above (Before) and the start of the one below (After).
     int viewPosition(int position, OffsetMap::Inside side = OffsetMap::Inside::Before) const;
     int viewToOffset(int viewPosition) const { return toOffset(rawPosition(viewPosition)); }
+    // `inside` places an offset on a break's LF; at a soft break an offset
+    // is the start of the block below.
     int toViewPosition(int offset, OffsetMap::Inside inside = OffsetMap::Inside::Before) const
     {
-        return viewPosition(toPosition(offset, inside), inside);
+        return m_map.toViewPosition(offset, inside);
     }
     // Whether the separator at this view position is a soft break.
     bool isSoftBreak(int viewPosition) const;
@@ -138,6 +143,9 @@ public:
     int lineOf(const QTextBlock& block) const;
     QTextBlock firstBlockOfLine(int line) const;
     int lineCount() const;
+    // The position of a line's first character; past the last line, one
+    // past the end of the text, so a line ends at lineStart(line + 1) - 1.
+    int lineStart(int line) const;
 
     // ---- edits made by the program ----
     // Replaces content and formatting; CR LF, a lone CR and a lone LF all

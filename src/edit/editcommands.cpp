@@ -162,7 +162,7 @@ void mnuGoToLine_Click(EditHost& host)
             QStringLiteral("eep!"));
         return;
     }
-    host.select(doc.viewToOffset(doc.firstBlockOfLine(line - 1).position()), 0);
+    host.select(doc.toOffset(doc.lineStart(line - 1)), 0);
     ed.ensureCursorVisible();
     ed.setFocus();
 }

@@ -27,23 +27,6 @@ QAccessibleInterface* surfaceFactory(const QString& /*className*/, QObject* obje
 
 using Inside = OffsetMap::Inside;
 
-// [from, to) of the text, read from the pieces either side of its gap so
-// that nothing moves.
-QString rawSlice(const ScriptDocument& doc, int from, int to)
-{
-    const auto [front, back] = doc.rawPieces();
-    const int split = int(front.size());
-    QString out;
-    out.reserve(std::max(0, to - from));
-    if (from < split)
-        out += front.sliced(from, std::min(to, split) - from);
-    if (to > split) {
-        const int at = std::max(from, split);
-        out += back.sliced(at - split, to - at);
-    }
-    return out;
-}
-
 QString escapedFamily(QString family)
 {
     for (const QChar special : { u'\\', u':', u',', u'=', u';', u'"' })
@@ -145,7 +128,7 @@ std::pair<int, int> SurfaceAccessible::unitAt(const QTextCursor& c, QAccessible:
         for (QTextBlock next = last.next(); next.isValid() && d.continuesLine(next); next = next.next())
             last = next;
         if (d.continuesLine(block) || last != block) {
-            const int lineStart = positionOf(d.firstBlockOfLine(d.lineOf(block)).position());
+            const int lineStart = d.lineStart(d.lineOf(block));
             const int lineEnd = positionOf(last.position() + last.length() - 1);
             if (type == QAccessible::ParagraphBoundary)
                 return { lineStart, lineEnd };
@@ -159,7 +142,7 @@ std::pair<int, int> SurfaceAccessible::unitAt(const QTextCursor& c, QAccessible:
 // as Qt finds one in a block.
 std::pair<int, int> SurfaceAccessible::sentenceAt(int lineStart, int lineEnd, int position) const
 {
-    const QString line = rawSlice(doc(), lineStart, lineEnd);
+    const QString line = doc().rawText(lineStart, lineEnd - lineStart);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, line);
     const int within = position - lineStart;
     finder.setPosition(within);
@@ -264,7 +247,9 @@ QString SurfaceAccessible::text(int startOffset, int endOffset) const
 {
     // From the text, which holds no soft break.
     const QTextCursor c = rangeCursor(startOffset, endOffset);
-    return rawSlice(doc(), positionOf(c.selectionStart()), positionOf(c.selectionEnd()))
+    const int from = positionOf(c.selectionStart());
+    return doc()
+        .rawText(from, positionOf(c.selectionEnd()) - from)
         .replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
 }
 

@@ -58,15 +58,11 @@ struct CaretLine {
 CaretLine caretLine(const ScriptDocument& doc, const QTextCursor& c, bool whole)
 {
     const int line = doc.lineOf(c.block());
-    const int from = doc.rawPosition(doc.firstBlockOfLine(line).position());
+    const int from = doc.lineStart(line);
     const int caret = doc.rawPosition(c.position());
-    const int start = doc.toOffset(from);
     // A line holds no break, so its positions and offsets run side by side.
-    int length = caret - from;
-    if (whole)
-        length = line + 1 < doc.lineCount()
-            ? doc.rawPosition(doc.firstBlockOfLine(line + 1).position()) - 1 - from
-            : doc.length() - start;
+    const int length = whole ? doc.lineStart(line + 1) - 1 - from : caret - from;
+    const int start = doc.toOffset(from);
     return { start, caret - from, doc.text(start, length) };
 }
 
