@@ -27,6 +27,9 @@ constexpr size_t kColorChunk = 4096;
 constexpr int kMarkedBlocks = 64;
 // Up to this many characters are read one by one; more, block by block.
 constexpr int kCharacterReads = 256;
+// A change's blocks are looked at one by one up to this span; a longer one
+// is looked at only in its long lines.
+constexpr int kWalkedSpan = 4 * SoftBreaks::kLongest;
 
 // A document reports its changes only while it has a layout; until a view
 // brings its own, this one keeps edit capture working without building the
@@ -457,34 +460,55 @@ void ScriptDocument::boundLines(int position, int length)
     // Never inside Qt's own report, where the document cannot be edited.
     if (m_inReport)
         return;
-    QTextBlock first = m_doc->findBlock(m_soft.toView(position, false));
-    QTextBlock last = m_doc->findBlock(m_soft.toView(position + length, true));
-    if (!first.isValid() || !last.isValid())
+    if (length <= kWalkedSpan) {
+        QTextBlock first = m_doc->findBlock(m_soft.toView(position, false));
+        QTextBlock last = m_doc->findBlock(m_soft.toView(position + length, true));
+        if (!first.isValid() || !last.isValid())
+            return;
+        // A neighbour on either side may be joined to an edited block.
+        boundBlocks(first.previous().isValid() ? first.previous() : first,
+            last.next().isValid() ? last.next() : last);
         return;
-    // A neighbour on either side may be joined to an edited block.
-    if (first.previous().isValid())
-        first = first.previous();
-    if (last.next().isValid())
-        last = last.next();
+    }
+    // A long span (Replace All, a paste) is looked at only in its lines that
+    // may want a cut or a join, found in the text rather than block by block.
+    const QStringView raw = m_tracked.contiguous();
+    const int end = std::min(position + length, int(raw.size()));
+    for (int from = position > 0 ? int(raw.lastIndexOf(kParagraph, position - 1)) + 1 : 0; from <= end;) {
+        qsizetype to = raw.indexOf(kParagraph, from);
+        if (to < 0)
+            to = raw.size();
+        const int viewFrom = m_soft.toView(from, false);
+        const int viewTo = m_soft.toView(int(to), false);
+        if (to - from > SoftBreaks::kLongest || !m_soft.within(viewFrom, viewTo - viewFrom).empty())
+            boundBlocks(m_doc->findBlock(viewFrom), m_doc->findBlock(viewTo));
+        from = int(to) + 1;
+    }
+}
+
+void ScriptDocument::boundBlocks(const QTextBlock& first, const QTextBlock& last)
+{
     struct Change {
         int at;
         bool join; // else a cut
     };
     std::vector<Change> changes;
     int joined = 0; // the length of the block the one above is now part of
-    for (QTextBlock b = first;; b = b.next()) {
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         const int len = b.length() - 1;
+        // An empty piece is always joined; a long block may be joined to one
+        // and cut after, both from the positions as they are now.
+        const bool join
+            = b != first && continuesLine(b) && (joined == 0 || joined + len <= SoftBreaks::kPiece);
+        if (join)
+            changes.push_back({ b.position() - 1, true });
+        joined = join ? joined + len : len;
         if (len > SoftBreaks::kLongest) {
             std::vector<int> cuts;
             SoftBreaks::cutLine(b.text(), 0, len, cuts);
             for (int at : cuts)
                 changes.push_back({ b.position() + at, false });
-            joined = len;
-        } else if (b != first && continuesLine(b) && joined + len <= SoftBreaks::kPiece) {
-            changes.push_back({ b.position() - 1, true });
-            joined += len;
-        } else {
-            joined = len;
+            joined = len - cuts.back();
         }
         if (b == last)
             break;

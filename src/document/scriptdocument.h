@@ -363,6 +363,8 @@ private:
     // Cuts the blocks of [position, position + length) (positions) longer
     // than a bound, and joins neighbours that fit in one.
     void boundLines(int position, int length);
+    // The same over Qt's blocks from `first` to `last`.
+    void boundBlocks(const QTextBlock& first, const QTextBlock& last);
     // Where the soft breaks are, from the view and the tracked copy, after
     // an edit this class did not follow piece by piece.
     void relearnSoftBreaks();

@@ -601,6 +601,37 @@ TEST(ScriptDocumentLongLines, ReplaceAllAcrossASoftBreak)
     expectBounded(d);
 }
 
+// Over a long span, what Replace All makes longer is cut and what it makes
+// short again is joined, however far apart.
+TEST(ScriptDocumentLongLines, ReplaceAllOverALongSpanCutsAndJoins)
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("a hi b\r\n");
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("hi ");
+    text += QStringLiteral("\r\n");
+    for (int i = 0; i < 2500; ++i)
+        text += QStringLiteral("ab ");
+    ScriptDocument d;
+    d.setText(text);
+    ASSERT_GT(d.textDocument()->blockCount(), d.lineCount()) << "the 9,000-character line is cut";
+    std::vector<Replacement> reps;
+    const int longLine = int(text.indexOf(QStringLiteral("hi hi")));
+    for (int at = longLine; at < longLine + 9000; at += 3)
+        reps.push_back({ at, 3, QString() });
+    for (int at = int(text.indexOf(QStringLiteral("ab "))); at >= 0;
+         at = int(text.indexOf(QStringLiteral("ab "), at + 3)))
+        reps.push_back({ at, 2, QStringLiteral("abcd") });
+    d.replaceAll(reps);
+    EXPECT_EQ(d.text(), applyOneByOne(text, reps));
+    expectBounded(d);
+    const QTextBlock grown = d.firstBlockOfLine(d.lineCount() - 1);
+    EXPECT_TRUE(d.continuesLine(grown.next())) << "the line grown to 12,500 characters is cut";
+    EXPECT_EQ(d.textDocument()->blockCount() - d.lineCount(), 3)
+        << "only the grown line is cut: the emptied line's cuts are joined";
+}
+
 // ---- colours ------------------------------------------------------------------
 
 TEST(ScriptDocumentColorRuns, LaterRunWinsAndRunsAreClamped)
