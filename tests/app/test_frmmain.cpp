@@ -19,6 +19,7 @@
 #include "platform/statusbar.h"
 #include "scriptedprompter.h"
 #include "tempdir.h"
+#include "viewtext.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -42,6 +43,7 @@
 using namespace zarn;
 using zarntest::ProgramDir;
 using zarntest::TempDir;
+using zarntest::viewText;
 
 namespace {
 
@@ -1268,3 +1270,30 @@ TEST_F(MainWindowTest, CompileUsesTheMenuTicksAndTheOpenFile)
 }
 
 } // namespace
+
+// A line long enough to be shown as several blocks: keys and their undo
+// through the window leave the view and the text alike at every step.
+TEST_F(MainWindowTest, UndoOnALongLineKeepsTheViewAndTheTextAlike)
+{
+    QByteArray line;
+    for (int i = 0; line.size() < 20000; ++i)
+        line += "/echo {say hi " + QByteArray::number(i % 100) + "} ";
+    const QString path
+        = dir.write(QStringLiteral("long.txt"), "/action {first} {do this}\n" + line + "\n/var {last} {1}\n");
+    auto w = start({ path });
+    ScriptDocument& d = w->document();
+    ASSERT_LT(d.lineCount(), d.textDocument()->blockCount());
+    const QString original = d.text();
+    w->editor().setSelStart(d.toOffset(d.lineStart(2) - 1));
+    type(*w, QStringLiteral("Qe"));
+    EXPECT_EQ(d.rawText(), viewText(d));
+    w->editor().setSelStart(d.toOffset(d.lineStart(2)));
+    type(*w, QStringLiteral("2"));
+    key(*w, Qt::Key_Return);
+    EXPECT_EQ(d.rawText(), viewText(d));
+    for (int i = 0; i < 3; ++i) {
+        key(*w, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(d.rawText(), viewText(d)) << i;
+    }
+    EXPECT_EQ(d.text(), QString(original).insert(original.indexOf(QStringLiteral("\r\n/var")), u'Q'));
+}

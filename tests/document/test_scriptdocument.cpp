@@ -2,6 +2,7 @@
 #include "document/rtfcodec.h"
 #include "document/scriptdocument.h"
 #include "tempdir.h"
+#include "viewtext.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -28,21 +29,9 @@ QString crlf(QString raw)
 }
 
 // What the document says, read through Qt and not through the tracked copy.
-// What Qt holds, less the separators that only cut a long line into blocks.
-QString qtRawText(const ScriptDocument& d)
-{
-    const QString view = d.textDocument()->toRawText();
-    QString text;
-    text.reserve(view.size());
-    for (qsizetype i = 0; i < view.size(); ++i)
-        if (!d.isSoftBreak(int(i)))
-            text += view[i];
-    return text;
-}
-
 QString qtText(const ScriptDocument& d)
 {
-    return crlf(qtRawText(d));
+    return crlf(zarntest::viewText(d));
 }
 
 // The format of the character at `offset`: a break's two characters share
@@ -358,7 +347,7 @@ TEST(ScriptDocumentTracking, RandomEditsRevertToThePreviousText)
                 break;
             }
             }
-            ASSERT_EQ(d.rawText(), qtRawText(d)) << "the tracked copy follows the document";
+            ASSERT_EQ(d.rawText(), zarntest::viewText(d)) << "the tracked copy follows the document";
             if (d.rawText() == before && rec.log.isEmpty())
                 continue;
             ASSERT_EQ(rec.before.size(), 1u) << step;
@@ -491,7 +480,7 @@ TEST(ScriptDocumentLongLines, ViewEditsAcrossASoftBreakChangeOnlyTheText)
         QString expected = line;
         expected.replace(at + std::min(c.from, 0), c.removed, QString::fromLatin1(c.typed));
         EXPECT_EQ(d.rawText(), expected) << c.name;
-        EXPECT_EQ(qtRawText(d), expected) << c.name;
+        EXPECT_EQ(zarntest::viewText(d), expected) << c.name;
         EXPECT_EQ(d.text(), expected) << c.name;
         EXPECT_EQ(rec.before.empty(), expected == line) << c.name;
         expectBounded(d);
